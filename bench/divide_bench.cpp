@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/float_unit.h"
-#include "driver/soft_float.h"
-#include "driver/x87_unit.h"
+#include "fpu/soft_float.h"
+#include "fpu/unit.h"
+#include "fpu/x87_unit.h"
 #if __has_include("platform/pc/srt_divider.h")
 #include "platform/pc/srt_divider.h"
 #define HAVE_SRT_MODEL 1

@@ -117,7 +117,7 @@ function(dos_link output)
 endfunction()
 
 file(GLOB dos_core_sources CONFIGURE_DEPENDS
-  ${dos_source_dir}/src/driver/*.cpp ${dos_source_dir}/src/screens/*.cpp
+  ${dos_source_dir}/src/fpu/*.cpp ${dos_source_dir}/src/driver/*.cpp ${dos_source_dir}/src/screens/*.cpp
   ${dos_source_dir}/src/console/*.cpp)
 file(GLOB dos_platform_sources CONFIGURE_DEPENDS
   ${dos_source_dir}/src/platform/dos/*.cpp ${dos_source_dir}/src/platform/dos/*.S)

@@ -13,10 +13,10 @@
 #include "console/screen.h"
 #include "console/termination.h"
 #include "driver/float_support.h"
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
+#include "frontend/script.h"
 #include "fuzz_support.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/script.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/script.h"
 #include "fuzz_support.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

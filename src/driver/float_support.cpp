@@ -2,7 +2,7 @@
 
 #include "console/fatal.h"
 #include "console/termination.h"
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
 #include "platform/platform.h"
 
 namespace float_support {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/text.h"
-#include "driver/float_unit.h"
+#include "fpu/unit.h"
 
 enum class FloatMode : uint8_t { HardwareUnit, SoftwareEmulation };
 

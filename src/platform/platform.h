@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "driver/float_unit.h"
+#include "fpu/unit.h"
 
 namespace platform {
 

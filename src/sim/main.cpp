@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/options.h"
+#include "frontend/screen_image.h"
+#include "frontend/script.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/options.h"
-#include "platform/pc/screen_image.h"
-#include "platform/pc/script.h"
 
 namespace {
 

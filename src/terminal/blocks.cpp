@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "frontend/screen_image.h"
 #include "platform/pc/font8x8.h"
-#include "platform/pc/screen_image.h"
 
 namespace term {
 namespace {

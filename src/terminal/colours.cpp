@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 
 namespace term {
 namespace {

@@ -1,6 +1,6 @@
 #include "terminal/frame.h"
 
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 
 namespace term {
 namespace {

@@ -3,8 +3,8 @@
 #include <map>
 #include <optional>
 
-#include "platform/pc/keys.h"
-#include "platform/pc/screen_image.h"
+#include "frontend/keys.h"
+#include "frontend/screen_image.h"
 
 namespace term {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/options.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/options.h"
 #include "terminal/display.h"
 #include "terminal/host.h"
 #include "terminal/tty.h"

@@ -1,6 +1,6 @@
 #include "terminal/sixel.h"
 
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 
 namespace term {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/screen_image.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/screen_image.h"
 #include "window/display.h"
 #include "window/frames.h"
 #include "window/key_map.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 #include "window/presentation.h"
 
 namespace window {

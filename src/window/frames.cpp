@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 
 namespace window {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/options.h"
+#include "frontend/options.h"
 
 namespace window {
 

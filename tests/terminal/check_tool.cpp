@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 #include "sixel_decoder.h"
 
 namespace {

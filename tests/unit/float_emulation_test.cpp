@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/float_unit.h"
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
+#include "fpu/unit.h"
+#include "fpu/x87_unit.h"
 #include "wide_quotient_reference.h"
-#include "driver/x87_unit.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 

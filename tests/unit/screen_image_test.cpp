@@ -1,4 +1,4 @@
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/float_unit.h"
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
+#include "fpu/unit.h"
 #include "wide_quotient_reference.h"
 
 namespace {
@@ -32,7 +32,9 @@ std::string hex(uint64_t value) {
 }
 
 using test::reference_quotient;
-bool same(const WideQuotient& x, const WideQuotient& y) { return test::same_quotient(x, y); }
+bool same(const WideQuotient& x, const WideQuotient& y) {
+  return test::same_quotient(x, y);
+}
 
 // Significands with long runs of ones and zeros, the patterns carry-save dividers find hard.
 uint64_t patterned(std::mt19937_64& rng) {

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
+#include "frontend/screen_image.h"
 #include "platform/pc/font8x8.h"
-#include "platform/pc/screen_image.h"
 #include "screens/chip_chart.h"
 #include "terminal/blocks.h"
 #include "terminal_test_support.h"

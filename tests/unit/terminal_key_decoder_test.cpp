@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/keys.h"
+#include "frontend/keys.h"
 #include "terminal/key_decoder.h"
 
 namespace {

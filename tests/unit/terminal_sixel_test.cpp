@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../terminal/sixel_decoder.h"
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 #include "terminal/graphics_plan.h"
 #include "terminal/sixel.h"
 #include "test_support.h"

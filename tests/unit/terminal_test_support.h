@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 #include "terminal/frame.h"
 
 namespace terminal_test {

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 #include "terminal/colours.h"
 #include "terminal/frame.h"
 #include "terminal_test_support.h"

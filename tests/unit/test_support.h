@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/script.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/script.h"
 
 namespace test {
 

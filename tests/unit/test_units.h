@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "driver/float_unit.h"
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
+#include "fpu/unit.h"
 
 namespace test {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
 
 namespace test {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/pc/keys.h"
+#include "frontend/keys.h"
 #include "window/key_map.h"
 
 namespace {

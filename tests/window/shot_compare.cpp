@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/screen_image.h"
+#include "frontend/screen_image.h"
 
 namespace {
 

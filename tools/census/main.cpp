@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "census.h"
-#include "driver/float_unit.h"
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
+#include "fpu/unit.h"
 #include "platform/pc/srt_divider.h"
 
 namespace {

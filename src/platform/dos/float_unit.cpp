@@ -1,6 +1,6 @@
 // The x87 as the DOS machine's floating-point unit, and its error signal: the BIOS turns the
 // unit's IRQ 13 into an NMI (INT 02h), which the handler in isr.S passes on with the status word.
-#include "driver/x87_unit.h"
+#include "fpu/x87_unit.h"
 #include "platform/dos/layer.h"
 #include "platform/platform.h"
 

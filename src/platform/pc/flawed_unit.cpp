@@ -1,7 +1,7 @@
 // The emulated PC's flawed unit: the software emulation with the flawed Pentium divider behind
 // its divide. Each operation forwards to the emulation, so this table needs nothing of it at
 // start-up.
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
 #include "platform/pc/srt_divider.h"
 
 namespace pc {

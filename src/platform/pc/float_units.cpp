@@ -7,8 +7,8 @@
 
 #include <csignal>
 
-#include "driver/soft_float.h"
-#include "driver/x87_unit.h"
+#include "fpu/soft_float.h"
+#include "fpu/x87_unit.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/srt_divider.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "driver/float_unit.h"
+#include "fpu/unit.h"
 
 namespace pc {
 

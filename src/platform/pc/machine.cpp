@@ -7,7 +7,7 @@
 
 #include "console/keyboard.h"
 #include "driver/entry.h"
-#include "driver/x87_unit.h"
+#include "fpu/x87_unit.h"
 #include "platform/pc/float_units.h"
 
 namespace pc {

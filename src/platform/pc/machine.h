@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/float_unit.h"
+#include "fpu/unit.h"
 
 namespace pc {
 

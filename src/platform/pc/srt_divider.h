@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/float_unit.h"
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
+#include "fpu/unit.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/pc/keys.h"
+#include "frontend/keys.h"
 
 #include <cctype>
 #include <cstring>

@@ -2,7 +2,7 @@
 // have it; elsewhere x87::available is false and nothing else is declared.
 #pragma once
 
-#include "driver/float_unit.h"
+#include "fpu/unit.h"
 
 namespace x87 {
 

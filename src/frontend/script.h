@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/keys.h"
+#include "frontend/keys.h"
 
 namespace pc {
 

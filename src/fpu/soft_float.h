@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/float_unit.h"
+#include "fpu/unit.h"
 
 namespace soft_float {
 
@@ -15,7 +15,7 @@ struct Extended {
   uint16_t sign_exponent;
 };
 
-// Status word bits that float_unit.h leaves out.
+// Status word bits that fpu/unit.h leaves out.
 constexpr uint16_t condition_c1 = 0x0200;  // rounded up; on a stack fault, overflow
 constexpr uint16_t error_summary = 0x0080;
 constexpr uint16_t busy = 0x8000;

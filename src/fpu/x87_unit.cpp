@@ -2,7 +2,7 @@
 // when the instruction runs. The register stack keeps its values from one call to the next:
 // nothing compiled in between touches the x87 (the host build does its float work in SSE, the DOS
 // build in software).
-#include "driver/x87_unit.h"
+#include "fpu/x87_unit.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 

@@ -1,6 +1,6 @@
 // The x87 in software. Integer arithmetic only, and no 64-bit division: the DOS build has no
 // run-time library to lend it.
-#include "driver/soft_float.h"
+#include "fpu/soft_float.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "platform/pc/script.h"
+#include "frontend/script.h"
 
 namespace pc {
 namespace {

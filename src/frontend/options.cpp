@@ -1,4 +1,4 @@
-#include "platform/pc/options.h"
+#include "frontend/options.h"
 
 #include <algorithm>
 #include <cctype>
