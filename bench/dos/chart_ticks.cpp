@@ -7,9 +7,9 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "driver/entry.h"
 #include "platform/dos/dos.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 #include "screens/chip_chart.h"
 
 namespace {
@@ -108,8 +108,6 @@ void time_draws(const char* what, uint16_t draws, void (*draw)()) {
 
 }  // namespace
 
-namespace driver {
-
 void program_entry() {
   ScreenService::begin_run();
   KeyboardService::begin_run();
@@ -126,5 +124,3 @@ void program_entry() {
   }
   KeyboardService::end_program();
 }
-
-}  // namespace driver

@@ -2,6 +2,7 @@
 
 #include "console/keyboard.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 namespace fatal {
 namespace {
@@ -63,3 +64,13 @@ void report(Text message, const void* call_address) {
 }
 
 }  // namespace fatal
+
+void program_divide_error(const void* address) {
+  static constexpr Text division_by_zero = text("Division by zero");
+  fatal::report(division_by_zero, address);
+}
+
+void program_overflow_error(const void* address) {
+  static constexpr Text overflow = text("Overflow");
+  fatal::report(overflow, address);
+}

@@ -4,6 +4,7 @@
 #include "console/screen.h"
 #include "console/termination.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 namespace KeyboardService {
 namespace {
@@ -76,16 +77,6 @@ void pause(int32_t seconds) {
   while (wait_flags & waiting) platform::idle();
 }
 
-void key_down_event() {
-  if (wait_flags & waiting) wait_flags = 0;
-}
-
-void timer_tick_event() {
-  if (!(wait_flags & counting)) return;
-  if (countdown > 0) countdown = countdown - 1;
-  if (countdown == 0) wait_flags = 0;
-}
-
 void end_program() {
   end_program_with(0);
 }
@@ -99,6 +90,18 @@ void end_program_with(uint8_t exit_code) {
 }
 
 }  // namespace KeyboardService
+
+void program_key_down() {
+  using namespace KeyboardService;
+  if (wait_flags & waiting) wait_flags = 0;
+}
+
+void program_timer_tick() {
+  using namespace KeyboardService;
+  if (!(wait_flags & counting)) return;
+  if (countdown > 0) countdown = countdown - 1;
+  if (countdown == 0) wait_flags = 0;
+}
 
 namespace termination {
 

@@ -23,10 +23,6 @@ void pause(int32_t seconds);
 [[noreturn]] void end_program();
 [[noreturn]] void end_program_with(uint8_t exit_code);
 
-// Called by the platform, from its interrupt handlers, once hooked.
-void key_down_event();
-void timer_tick_event();
-
 // The tick count a pause of that many seconds waits for.
 uint32_t pause_ticks(int32_t seconds);
 

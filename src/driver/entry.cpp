@@ -1,11 +1,10 @@
-#include "driver/entry.h"
-
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/termination.h"
 #include "driver/float_support.h"
 #include "driver/run_sequence.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 namespace driver {
 namespace {
@@ -20,8 +19,10 @@ constexpr Text float_not_loaded =
     text("\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
 
 }  // namespace
+}  // namespace driver
 
 void program_entry() {
+  using namespace driver;
   ScreenService::begin_run();
   KeyboardService::begin_run();
 
@@ -41,5 +42,3 @@ void program_entry() {
 
   run::run_sequence();
 }
-
-}  // namespace driver

@@ -4,6 +4,7 @@
 #include "console/termination.h"
 #include "fpu/soft_float.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 namespace float_support {
 namespace {
@@ -76,15 +77,11 @@ ErrorKind classify(uint16_t status_word) {
   return overflow_error;
 }
 
-void float_exception(uint16_t status_word) {
-  fatal::report(classify(status_word).message, __builtin_return_address(0));
-}
-
 bool init_floating_point(FloatMode& mode) {
   const bool emulate = no87_requested() || (platform::equipment_word() & equipment_float_unit) == 0;
   if (emulate) {
     chosen = &soft_float::emulated_unit;
-    soft_float::set_error_handler(&float_exception);
+    soft_float::set_error_handler(&program_float_error);
     mode = FloatMode::SoftwareEmulation;
   } else {
     const fpu::Unit* hardware = platform::hardware_float_unit();
@@ -94,7 +91,7 @@ bool init_floating_point(FloatMode& mode) {
   }
   chosen_mode = mode;
   chosen->reset();
-  if (mode == FloatMode::HardwareUnit) platform::take_float_error_signal(&float_exception);
+  if (mode == FloatMode::HardwareUnit) platform::take_float_error_signal();
   chosen->set_control_word(fpu::run_control_word);
   fatal::set_before_report(&reset_for_report);
   termination::set_at_end(&reinitialise_at_end);
@@ -106,3 +103,8 @@ const fpu::Unit& unit() {
 }
 
 }  // namespace float_support
+
+// The unmasked exception handler: status word in, fatal error report out.
+void program_float_error(uint16_t status_word) {
+  fatal::report(float_support::classify(status_word).message, __builtin_return_address(0));
+}

@@ -19,9 +19,6 @@ bool init_floating_point(FloatMode& mode);
 // The unit chosen by init_floating_point.
 const fpu::Unit& unit();
 
-// The unmasked exception handler: status word in, fatal error report out.
-[[noreturn]] void float_exception(uint16_t status_word);
-
 struct ErrorKind {
   uint8_t number;
   Text message;

@@ -1,6 +1,7 @@
 // The platform boundary: everything the program needs of the machine beneath it, and nothing
 // more. Each platform (the real DOS machine, the emulated PC) defines these functions and is
-// chosen at link time. Rows, columns and pixels are counted from 0 here.
+// chosen at link time; what it calls back up is in platform/program.h. Rows, columns and pixels
+// are counted from 0 here.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,8 @@ void put_text_cells(uint8_t row, uint8_t column, const char* chars, uint8_t coun
 void scroll_up(uint8_t last_row, uint8_t blank_attribute);  // rows 0..last_row up one row
 const uint8_t* glyph_pattern(uint8_t character);            // 8 rows, bit 7 leftmost
 void put_glyph(uint8_t row, uint8_t column, const uint8_t* pattern, uint8_t colour);
+// Row y from x_first to x_last in one colour, clipped to the screen: any part off it, or all of
+// the span, is left out.
 void fill_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t colour);
 void fill_column(int16_t x, int16_t y_first, int16_t y_last, uint8_t colour);  // on the screen
 // Row y as 80 bytes of stop bits for a fill (bit 7 of byte i is pixel 8i): set where the pixel
@@ -42,18 +45,18 @@ void fill_column(int16_t x, int16_t y_first, int16_t y_last, uint8_t colour);  /
 constexpr int fill_stop_bytes = 80;
 void read_fill_stops(int16_t y, uint8_t border, uint8_t paint, uint8_t* stops);
 
-// Keyboard and timer. After hook_key_and_tick the platform calls KeyboardService::key_down_event
-// on every key press (modifiers included, releases and prefix bytes not) and
-// KeyboardService::timer_tick_event on every timer tick, for the rest of the run.
+// Keyboard and timer. After hook_key_and_tick the platform calls program_key_down on every key
+// press and program_timer_tick on every timer tick, for the rest of the run.
 int read_key();  // -1 when the queue is empty; else (scan << 8) | character
 void flush_keys();
 void hook_key_and_tick();
 void idle();  // one turn of a waiting loop
 
 // Floating point. The unit that runs floating-point instructions natively, or nullptr where there
-// is none; and the unit's error signal, taken over so that an unmasked exception reaches handler.
+// is none; and the unit's error signal, taken over so that an unmasked exception reaches
+// program_float_error.
 const fpu::Unit* hardware_float_unit();
-void take_float_error_signal(void (*handler)(uint16_t status_word));
+void take_float_error_signal();
 
 // The end of the run.
 uint16_t code_segment();  // for the address in the fatal error report

@@ -1,16 +1,15 @@
 // PLATCHK.COM: the DOS platform layer on its own, checked from inside DOS. It stands in for the
-// program (its own program_entry and keyboard callbacks) and writes one line per finding to
-// standard output, "FAIL ..." for each check that does not hold, and ends with the count.
+// program (its own program_entry, key and tick events and trap reports) and writes one line per
+// finding to standard output, "FAIL ..." for each check that does not hold, and ends with the
+// count.
 //
 //   PLATCHK          start-up facts, handles, break state, text and graphics drawing read back
 //                    from video memory, the keyboard and tick hooks and their restore
 //   PLATCHK DIVIDE   a divide error: the fatal report must name the faulting instruction
-#include "console/fatal.h"
-#include "console/keyboard.h"
-#include "driver/entry.h"
 #include "helper.h"
 #include "platform/dos/layer.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 extern "C" char platform_check_divide_site[];
 
@@ -101,7 +100,7 @@ bool rows_match_model() {
   for (int i = 0; i < 3; ++i) {
     for (int16_t r = 0; r < 8; ++r) {
       const int16_t y = static_cast<int16_t>(modelled_rows[i] + r);
-      platform::read_span(y, 0, 639, span);
+      dos::read_span(y, 0, 639, span);
       for (int x = 0; x < 640; ++x) {
         if (span[x] != model[i * 8 + r][x]) {
           line("  first difference at y", static_cast<uint32_t>(y), 4);
@@ -157,7 +156,7 @@ void check_graphics() {
     const int16_t y = random_modelled_y();
     const int16_t x_first = static_cast<int16_t>(random_below(640));
     const int16_t x_last = static_cast<int16_t>(x_first + random_below(640 - x_first));
-    platform::read_span(y, x_first, x_last, span);
+    dos::read_span(y, x_first, x_last, span);
     for (int x = x_first; x <= x_last; ++x)
       partial_ok = partial_ok && span[x - x_first] == model_row(y)[x];
   }
@@ -226,7 +225,7 @@ void check_graphics() {
   platform::scroll_up(23, 0);
   bool scrolled = true;
   for (int16_t y = 0; y < 200 && scrolled; ++y) {
-    platform::read_span(y, 0, 639, span);
+    dos::read_span(y, 0, 639, span);
     for (int16_t x = 0; x < 640; ++x) {
       uint8_t expected;
       if (y < 184) {
@@ -389,19 +388,17 @@ void divide_by_zero() {
 
 }  // namespace
 
-namespace KeyboardService {
-void key_down_event() {
+void program_key_down() {
   keys_seen = keys_seen + 1;
 }
-void timer_tick_event() {
+void program_timer_tick() {
   ticks_seen = ticks_seen + 1;
 }
-}  // namespace KeyboardService
 
-namespace fatal {
-void report(Text message, const void* call_address) {
+namespace {
+[[noreturn]] void report(const char* message, const void* call_address) {
   print("fatal ");
-  helper::write(message.chars, message.length);
+  print(message);
   print(" at ");
   print_hex(platform::code_segment(), 4);
   print(":");
@@ -409,9 +406,15 @@ void report(Text message, const void* call_address) {
   print("\r\n");
   platform::exit_program(3);
 }
-}  // namespace fatal
+}  // namespace
 
-namespace driver {
+void program_divide_error(const void* address) {
+  report("Division by zero", address);
+}
+void program_overflow_error(const void* address) {
+  report("Overflow", address);
+}
+
 void program_entry() {
   char* words[2];
   if (helper::command_words(words, 2) >= 1 && helper::same(words[0], "DIVIDE")) divide_by_zero();
@@ -426,4 +429,3 @@ void program_entry() {
   print("\r\n");
   platform::exit_program(failures == 0 ? 0 : 1);
 }
-}  // namespace driver

@@ -3,6 +3,7 @@
 #include "fpu/x87_unit.h"
 #include "platform/dos/layer.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 namespace platform {
 
@@ -10,8 +11,8 @@ const fpu::Unit* hardware_float_unit() {
   return &x87::unit;
 }
 
-void take_float_error_signal(void (*handler)(uint16_t status_word)) {
-  dos::take_float_error(handler);
+void take_float_error_signal() {
+  dos::take_float_error(&program_float_error);
 }
 
 }  // namespace platform

@@ -49,7 +49,7 @@ dos_keyboard_handler:
         jnz .Lkeyboard_chain
         testb %al, %al
         jz .Lkeyboard_chain
-        CALL_ON_HANDLER_STACK _ZN15KeyboardService14key_down_eventEv
+        CALL_ON_HANDLER_STACK program_key_down
 .Lkeyboard_chain:
         RESTORE
         ljmp *%cs:dos_previous_keyboard
@@ -58,7 +58,7 @@ dos_keyboard_handler:
         .globl dos_tick_handler
 dos_tick_handler:
         SAVE_AND_TAKE_DS
-        CALL_ON_HANDLER_STACK _ZN15KeyboardService16timer_tick_eventEv
+        CALL_ON_HANDLER_STACK program_timer_tick
         RESTORE
         ljmp *%cs:dos_previous_tick
 

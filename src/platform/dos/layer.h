@@ -13,11 +13,7 @@ void take_keyboard_and_tick();
 void take_float_error(void (*handler)(uint16_t status_word));
 void give_back_vectors();
 
-}  // namespace dos
-
-namespace platform {
-
 // The colours of a span of pixels, one byte each (the DOS layer's own checks read drawings back).
 void read_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t* colours);
 
-}  // namespace platform
+}  // namespace dos

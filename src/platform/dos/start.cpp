@@ -1,10 +1,9 @@
 // The DOS side of the platform: start-up facts, the standard handles, the interrupt vectors the
 // run takes over and the way back to DOS.
-#include "console/fatal.h"
-#include "driver/entry.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/layer.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 extern "C" {
 void dos_keyboard_handler();
@@ -125,14 +124,13 @@ extern "C" void dos_main() {
   dos_critical_error_answer =
       dos::version >= dos::dos_3_10 ? dos::critical_fail : dos::critical_ignore;
   for (int i = 0; i < dos::fault_vectors; ++i) dos::take_vector(i);
-  driver::program_entry();
+  program_entry();
 }
 
 extern "C" void dos_arithmetic_fault(uint32_t vector, uint32_t address) {
-  static constexpr Text division_by_zero = text("Division by zero");
-  static constexpr Text overflow = text("Overflow");
-  fatal::report(vector == 0 ? division_by_zero : overflow,
-                reinterpret_cast<const void*>(static_cast<uintptr_t>(address)));
+  const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(address));
+  if (vector == 0) program_divide_error(at);
+  program_overflow_error(at);
 }
 
 namespace platform {

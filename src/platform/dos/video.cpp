@@ -329,7 +329,9 @@ void read_fill_stops(int16_t y, uint8_t border, uint8_t paint, uint8_t* stops) {
   dos::controller(dos::mode_register, 0);
 }
 
-void read_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t* colours) {
+}  // namespace platform
+
+void dos::read_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t* colours) {
   for (int16_t x = x_first; x <= x_last; ++x) colours[x - x_first] = 0;
   if (y < 0 || y >= dos::height) return;
   const int16_t from = x_first < 0 ? 0 : x_first;
@@ -348,5 +350,3 @@ void read_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t* colours) {
   }
   dos::controller(dos::read_map_register, 0);
 }
-
-}  // namespace platform

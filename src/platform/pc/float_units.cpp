@@ -11,11 +11,11 @@
 #include "fpu/x87_unit.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/srt_divider.h"
+#include "platform/program.h"
 
 namespace pc {
 namespace {
 
-void (*float_handler)(uint16_t) = nullptr;
 struct sigaction previous_action;
 bool signal_installed = false;
 
@@ -27,8 +27,7 @@ void on_sigfpe(int, siginfo_t*, void* context) {
 #else
   (void)context;
 #endif
-  if (float_handler) float_handler(status);
-  end_run(0);
+  program_float_error(status);
 }
 
 }  // namespace
@@ -51,8 +50,7 @@ const fpu::Unit* float_unit_for(FpuKind kind) {
 
 // The host's x87 reports through SIGFPE; a modelled unit runs in the emulation, which reports
 // at once. A unit may be either, so both ways are taken.
-void take_float_signal(void (*handler)(uint16_t status_word)) {
-  float_handler = handler;
+void take_float_signal() {
   machine.float_signal_taken = true;
   struct sigaction action {};
   action.sa_sigaction = &on_sigfpe;
@@ -60,7 +58,7 @@ void take_float_signal(void (*handler)(uint16_t status_word)) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, &previous_action);
   signal_installed = true;
-  soft_float::set_error_handler(handler);
+  soft_float::set_error_handler(&program_float_error);
 }
 
 void release_float_signal() {
@@ -69,7 +67,6 @@ void release_float_signal() {
     signal_installed = false;
   }
   machine.float_signal_taken = false;
-  float_handler = nullptr;
 }
 
 }  // namespace pc

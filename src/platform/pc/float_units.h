@@ -7,7 +7,7 @@
 
 namespace pc {
 
-void take_float_signal(void (*handler)(uint16_t status_word));
+void take_float_signal();
 void release_float_signal();
 [[noreturn]] void end_run(int exit_code);
 

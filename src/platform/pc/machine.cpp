@@ -5,10 +5,9 @@
 #include <csignal>
 #include <new>
 
-#include "console/keyboard.h"
-#include "driver/entry.h"
 #include "fpu/x87_unit.h"
 #include "platform/pc/float_units.h"
+#include "platform/program.h"
 
 namespace pc {
 
@@ -54,7 +53,7 @@ int run_code(void (*body)()) {
 }
 
 int run_program() {
-  return run_code(&driver::program_entry);
+  return run_code(&program_entry);
 }
 
 void abort_run(int code) {
@@ -71,11 +70,11 @@ void end_run(int exit_code) {
 
 void tick() {
   ++machine.ticks;
-  if (machine.hooked) KeyboardService::timer_tick_event();
+  if (machine.hooked) program_timer_tick();
 }
 
 bool press_key(KeyStroke key) {
-  if (machine.hooked) KeyboardService::key_down_event();
+  if (machine.hooked) program_key_down();
   if (queue_count() == key_queue_slots - 1) return false;  // full: the BIOS drops it
   machine.queue[machine.queue_tail] = key;
   machine.queue_tail = (machine.queue_tail + 1) % key_queue_slots;
@@ -83,7 +82,7 @@ bool press_key(KeyStroke key) {
 }
 
 void press_modifier() {
-  if (machine.hooked) KeyboardService::key_down_event();
+  if (machine.hooked) program_key_down();
 }
 
 int queued_keys() {

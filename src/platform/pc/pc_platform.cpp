@@ -193,6 +193,10 @@ void put_glyph(uint8_t row, uint8_t column, const uint8_t* pattern, uint8_t colo
 }
 
 void fill_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t colour) {
+  if (y < 0 || y >= pc::screen_height) return;
+  if (x_first < 0) x_first = 0;
+  if (x_last >= pc::screen_width) x_last = pc::screen_width - 1;
+  if (x_first > x_last) return;
   std::memset(&machine.pixels[y][x_first], colour, x_last - x_first + 1);
   activity();
 }
@@ -248,8 +252,8 @@ const fpu::Unit* hardware_float_unit() {
   return pc::float_unit_for(machine.fpu);
 }
 
-void take_float_error_signal(void (*handler)(uint16_t status_word)) {
-  pc::take_float_signal(handler);
+void take_float_error_signal() {
+  pc::take_float_signal();
 }
 
 uint16_t code_segment() {
