@@ -35,11 +35,8 @@ void on_sigfpe(int, siginfo_t*, void* context) {
 const fpu::Unit* float_unit_for(FpuKind kind) {
   switch (kind) {
     case FpuKind::sound:
-#if defined(__i386__) || defined(__x86_64__)
-      return &x87::unit;
-#else
+      if constexpr (x87::available) return &x87::unit;
       return nullptr;
-#endif
     case FpuKind::flawed:
       return &flawed_float_unit;
     case FpuKind::none:

@@ -44,9 +44,8 @@ int run_code(void (*body)()) {
     // The run was cut short: give back what the program had taken, as its own end would.
     release_float_signal();
     machine.hooked = false;
-#if defined(__i386__) || defined(__x86_64__)
-    x87::unit.reset();  // the run may have left the host's x87 with exceptions unmasked
-#endif
+    // The run may have left the host's x87 with exceptions unmasked.
+    if constexpr (x87::available) x87::unit.reset();
     return abort_code;
   }
   return machine.exit_code;
