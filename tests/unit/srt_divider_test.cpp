@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "census/engine.h"
 #include "fpu/soft_float.h"
 #include "fpu/unit.h"
 #include "wide_quotient_reference.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/srt_divider.h"
+#include "census/engine.h"
 
 namespace census_tool {
 

@@ -5,7 +5,6 @@
 #include "platform/pc/srt_divider.h"
 
 #include <cstdlib>
-#include <map>
 #include <utility>
 
 namespace pc {
@@ -136,12 +135,10 @@ const srt::DigitTable& built_table(srt::Table which) {
   return which == srt::Table::correct ? correct : flawed;
 }
 
-struct Words {
-  u128 sum;
-  u128 carry;
-};
+}  // namespace
 
-// w = p - digit * d in carry-save form, before the shift by two.
+namespace srt {
+
 Words subtract_multiple(Words p, int digit, u128 d, u128 mask) {
   u128 z = 0;
   u128 carry_in = 0;
@@ -159,6 +156,12 @@ Words subtract_multiple(Words p, int digit, u128 d, u128 mask) {
   w.carry = ((((p.sum & p.carry) | (z & (p.sum ^ p.carry))) << 1) | carry_in) & mask;
   return w;
 }
+
+}  // namespace srt
+
+namespace {
+
+using srt::Words;
 
 int estimate_row(Words p) {
   int e = static_cast<int>(((p.sum >> estimate_shift) + (p.carry >> estimate_shift)) & 127);
@@ -257,205 +260,5 @@ bool srt_touches_bad_cell(uint64_t a, uint64_t b) {
   srt::divide(a, b, srt::Table::correct, &trace);
   return trace.first_bad_step >= 0;
 }
-
-namespace census {
-
-namespace {
-
-constexpr int low_bits = 40;  // below a single-precision significand in the 67-bit words
-
-soft_float::WideQuotient exact_quotient(uint64_t a, uint64_t b) {
-  u128 first = (u128{a} << 62) / b;
-  u128 rest = (u128{a} << 62) % b;
-  u128 q = (first << 4) + (rest << 4) / b;
-  return {static_cast<uint64_t>(q), static_cast<uint8_t>(q >> 64), (rest << 4) % b != 0};
-}
-
-Pair classify_with(uint32_t dividend, uint32_t divisor, int first_bad_step) {
-  const uint64_t a = uint64_t{dividend} << low_bits;
-  const uint64_t b = uint64_t{divisor} << low_bits;
-  const soft_float::WideQuotient right = exact_quotient(a, b);
-  const soft_float::WideQuotient flawed = srt::divide(a, b, srt::Table::flawed);
-  Pair pair{};
-  pair.dividend = dividend;
-  pair.divisor = divisor;
-  pair.first_bad_step = static_cast<int8_t>(first_bad_step);
-  const u128 flawed64 = srt::rounded(flawed, 64);
-  pair.wrong_extended = flawed64 != srt::rounded(right, 64);
-  pair.wrong_double = srt::rounded(flawed, 53) != srt::rounded(right, 53);
-  pair.wrong_single = srt::rounded(flawed, 24) != srt::rounded(right, 24);
-  // Relative error of the 64-bit flawed quotient q (in units of 2^-66) against dividend/divisor:
-  // |q * divisor - dividend * 2^66| / (dividend * 2^66).
-  const u128 scaled = u128{dividend} << 66;
-  const u128 product = flawed64 * divisor;
-  const u128 error = product > scaled ? product - scaled : scaled - product;
-  int bits = 0;
-  if (error == 0) {
-    bits = histogram_size - 1;
-  } else {
-    while (bits + 1 < histogram_size - 1 && (error << (bits + 1)) < scaled) ++bits;
-  }
-  pair.accurate_bits = static_cast<int8_t>(bits);
-  return pair;
-}
-
-}  // namespace
-
-uint32_t divisor(uint32_t index) {
-  const uint32_t column = static_cast<uint32_t>(flawed_columns[index / divisors_per_column]);
-  const uint32_t tail = index % divisors_per_column;
-  return lowest_significand | (column << 19) | (0x3Fu << 13) | tail;
-}
-
-Pair classify(uint32_t dividend, uint32_t divisor) {
-  srt::Trace trace;
-  srt::divide(uint64_t{dividend} << low_bits, uint64_t{divisor} << low_bits, srt::Table::correct,
-              &trace);
-  return classify_with(dividend, divisor, trace.first_bad_step);
-}
-
-void Tally::add(const Tally& other) {
-  pairs += other.pairs;
-  touching += other.touching;
-  wrong_extended += other.wrong_extended;
-  wrong_double += other.wrong_double;
-  wrong_single += other.wrong_single;
-  below_single += other.below_single;
-  for (int i = 0; i < histogram_size; ++i) by_accurate_bits[i] += other.by_accurate_bits[i];
-  for (int i = 0; i < srt::steps; ++i) by_first_bad_step[i] += other.by_first_bad_step[i];
-  if (other.least_accurate_bits < least_accurate_bits) {
-    least_accurate_bits = other.least_accurate_bits;
-  }
-}
-
-void Tally::add(const Pair& pair) {
-  if (pair.first_bad_step >= 0) {
-    ++touching;
-    ++by_first_bad_step[pair.first_bad_step];
-  }
-  if (pair.wrong_double) ++wrong_double;
-  if (pair.wrong_single) ++wrong_single;
-  if (!pair.wrong_extended) return;
-  ++wrong_extended;
-  ++by_accurate_bits[pair.accurate_bits];
-  if (pair.accurate_bits < 24) ++below_single;
-  if (pair.accurate_bits < least_accurate_bits) least_accurate_bits = pair.accurate_bits;
-}
-
-bool scan_plan(int column, ScanPlan& plan) {
-  // Digit thresholds: over the reachable rows the correct column must rise monotonically.
-  int first_row = -1;
-  int previous = -3;
-  bool gap = false;
-  for (int i = 0; i < 4; ++i) plan.at_least[i] = -1;
-  plan.bad_row = -1;
-  for (int biased = 0; biased < 128; ++biased) {
-    const int row = biased - 64;
-    if (!srt::reachable(column, row)) {
-      if (first_row >= 0) gap = true;
-      continue;
-    }
-    if (gap) return false;
-    if (first_row < 0) first_row = biased;
-    const int d = srt::digit(srt::Table::correct, column, row);
-    if (d < previous) return false;
-    previous = d;
-    for (int i = 0; i < 4; ++i) {
-      if (d >= 2 - i && plan.at_least[i] < 0) plan.at_least[i] = biased;
-    }
-    if (srt::digit(srt::Table::flawed, column, row) != d) {
-      if (plan.bad_row >= 0) return false;
-      plan.bad_row = biased;
-    }
-  }
-  for (int i = 0; i < 4; ++i) {
-    if (plan.at_least[i] < 0) plan.at_least[i] = 128;  // never
-  }
-  // The low 40 bits of the words, with a divisor that has zeros there: every state they can
-  // reach from zero, walked with the divider's own step, paired with the number of steps since
-  // the last positive digit (capped at 13). What they pass up to bit 40 and beyond must depend
-  // on that count's class alone.
-  const u128 low_mask = (u128{1} << low_bits) - 1;
-  const u128 wide_mask = (u128{1} << (low_bits + 1)) - 1;
-  bool seen[3][2] = {};
-  std::map<std::pair<std::pair<uint64_t, uint64_t>, uint32_t>, bool> visited;
-  std::vector<std::pair<Words, uint32_t>> pending = {{Words{0, 0}, 13}};
-  while (!pending.empty()) {
-    auto [words, since] = pending.back();
-    pending.pop_back();
-    auto key = std::make_pair(
-        std::make_pair(static_cast<uint64_t>(words.sum), static_cast<uint64_t>(words.carry)),
-        since);
-    if (visited.count(key)) continue;
-    visited[key] = true;
-    const int cls = since >= 13 ? 2 : since == 12 ? 1 : 0;
-    for (int positive = 0; positive < 2; ++positive) {
-      Words w = subtract_multiple(words, positive ? 1 : 0, 0, wide_mask);
-      const uint32_t up = static_cast<uint32_t>(((w.carry >> low_bits) & 1) |
-                                                (((w.sum >> (low_bits - 2)) & 3) << 1) |
-                                                (((w.carry >> (low_bits - 2)) & 3) << 3));
-      if (seen[cls][positive] && plan.low_bits[cls][positive] != up) return false;
-      seen[cls][positive] = true;
-      plan.low_bits[cls][positive] = up;
-      Words next{(w.sum << 2) & low_mask, (w.carry << 2) & low_mask};
-      const uint32_t next_since = positive ? 0 : (since + 1 > 13 ? 13 : since + 1);
-      pending.push_back({next, next_since});
-    }
-  }
-  for (int c = 0; c < 3; ++c) {
-    for (int f = 0; f < 2; ++f) {
-      if (!seen[c][f]) plan.low_bits[c][f] = 0;
-    }
-  }
-  return true;
-}
-
-Tally divide_slice_with(ScanFunction scan_function, uint32_t divisor, uint32_t first,
-                        uint32_t count, std::vector<Pair>* pairs) {
-  Tally tally;
-  ScanPlan plan;
-  const int column = static_cast<int>((divisor >> 19) & 15);
-  if (!scan_plan(column, plan)) std::abort();
-  tally.pairs = count;
-  if (plan.bad_row < 0) return tally;  // nothing in this column can go wrong
-  bool touched[scan_lanes];
-  for (uint32_t block = 0; block < count; block += scan_lanes) {
-    scan_function(plan, divisor, first + block, touched);
-    for (uint32_t l = 0; l < scan_lanes && block + l < count; ++l) {
-      if (!touched[l]) continue;
-      Pair pair = classify(first + block + l, divisor);
-      tally.add(pair);
-      if (pairs != nullptr) pairs->push_back(pair);
-    }
-  }
-  return tally;
-}
-
-Tally divide_slice(uint32_t divisor, uint32_t first, uint32_t count, std::vector<Pair>* pairs) {
-  return divide_slice_with(&scan<0>, divisor, first, count, pairs);
-}
-
-Tally divide_slice_directly(uint32_t divisor, uint32_t first, uint32_t count,
-                            std::vector<Pair>* pairs) {
-  Tally tally;
-  tally.pairs = count;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t dividend = first + i;
-    srt::Trace trace;
-    const uint64_t a = uint64_t{dividend} << low_bits;
-    const uint64_t b = uint64_t{divisor} << low_bits;
-    srt::divide(a, b, srt::Table::correct, &trace);
-    Pair pair = classify_with(dividend, divisor, trace.first_bad_step);
-    if (pair.first_bad_step < 0 && !pair.wrong_extended && !pair.wrong_double &&
-        !pair.wrong_single) {
-      continue;
-    }
-    tally.add(pair);
-    if (pairs != nullptr) pairs->push_back(pair);
-  }
-  return tally;
-}
-
-}  // namespace census
 
 }  // namespace pc
