@@ -42,7 +42,7 @@ set(dos_cxx_flags
   -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -nostdlib
   -msoft-float -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables
   -fno-unwind-tables -fno-threadsafe-statics -fno-tree-loop-distribute-patterns
-  -ffunction-sections -fdata-sections -Wall -Wextra -Werror
+  -ffunction-sections -fdata-sections ${veldranox_warning_flags}
   -I${dos_source_dir}/src)
 set(dos_asm_flags -m16 -march=i386 -Wall -Werror)
 set(dos_link_flags
@@ -116,9 +116,7 @@ function(dos_link output)
     VERBATIM)
 endfunction()
 
-file(GLOB dos_core_sources CONFIGURE_DEPENDS
-  ${dos_source_dir}/src/fpu/*.cpp ${dos_source_dir}/src/driver/*.cpp ${dos_source_dir}/src/screens/*.cpp
-  ${dos_source_dir}/src/console/*.cpp)
+veldranox_core_sources(dos_core_sources ${dos_source_dir})
 file(GLOB dos_platform_sources CONFIGURE_DEPENDS
   ${dos_source_dir}/src/platform/dos/*.cpp ${dos_source_dir}/src/platform/dos/*.S)
 
@@ -160,8 +158,8 @@ list(APPEND dos_helper_outputs ${dos_build_dir}/PLATCHK.COM)
 
 add_custom_target(veldrnx_dos_tests ${dos_all} DEPENDS ${dos_helper_outputs})
 
-# The DOSBox suite (needs dosbox, and xvfb, xdotool for the keyed runs): not part of ctest,
-# since it drives a window; run it with this target or tests/dos/run_tests.sh.
+# The DOSBox suite (needs dosbox, and xvfb, xdotool for the keyed runs) is the CTest test
+# dos_suite (label dos, `ctest --preset dos`); this target runs it on its own.
 add_custom_target(dos_suite
   COMMAND bash ${dos_tests_dir}/run_tests.sh ${CMAKE_BINARY_DIR}
   DEPENDS veldrnx_com veldrnx_dos_tests

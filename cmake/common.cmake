@@ -1,0 +1,19 @@
+# What every build of the program shares: the core's sources and the warnings. Included by the
+# top level (hosted builds, cmake/dos.cmake) and by the fuzz project.
+
+set(veldranox_warning_flags -Wall -Wextra -Werror)
+
+# Every hosted target links this for its warnings.
+if(NOT TARGET veldranox_warnings)
+  add_library(veldranox_warnings INTERFACE)
+  target_compile_options(veldranox_warnings INTERFACE ${veldranox_warning_flags})
+endif()
+
+# The program's portable core under root: the floating-point layer, the driver, the screens and
+# the console. The same files build for the host, for DOS and for the fuzzers.
+function(veldranox_core_sources out_var root)
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${root}/src/fpu/*.cpp ${root}/src/driver/*.cpp ${root}/src/screens/*.cpp
+    ${root}/src/console/*.cpp)
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
