@@ -1,5 +1,6 @@
 #include "driver/run_sequence.h"
 
+#include "console/colour.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "driver/division_probe.h"
@@ -17,12 +18,13 @@ using ScreenService::set_screen_mode;
 
 constexpr Text figure_one_row = text("                   1              3");
 
-constexpr int banner_text_colour = 15;
-constexpr int banner_figure_colour = 9;
+using colour::black;
+
+constexpr int banner_text_colour = colour::white;
+constexpr int banner_figure_colour = colour::light_blue;
 constexpr int first_figure_row = 2;  // rows 3 to 10: the empty line, then the large 1.3
-constexpr int warning_colour = 28;   // light red, blinking
-constexpr int all_clear_colour = 15;
-constexpr int black = 0;
+constexpr int warning_colour = colour::blinking + colour::light_red;
+constexpr int all_clear_colour = colour::white;
 constexpr int32_t mark_seconds = 4;
 
 bool same_text(Text a, Text b) {

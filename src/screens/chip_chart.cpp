@@ -1,5 +1,7 @@
 #include "screens/chip_chart.h"
 
+#include "console/colour.h"
+
 namespace chart {
 namespace {
 
@@ -8,12 +10,12 @@ using ScreenService::draw_line;
 using ScreenService::fill_box;
 using ScreenService::flood_fill;
 
-constexpr uint8_t black = 0;
-constexpr uint8_t dark_grey = 8;
-constexpr uint8_t light_blue = 9;
-constexpr uint8_t light_green = 10;
-constexpr uint8_t light_red = 12;
-constexpr uint8_t white = 15;
+using colour::black;
+using colour::dark_grey;
+using colour::light_blue;
+using colour::light_green;
+using colour::light_red;
+using colour::white;
 
 constexpr Figure F = Figure::fill_box;
 constexpr Figure B = Figure::draw_box;

@@ -1,5 +1,6 @@
 #include "screens/text_pages.h"
 
+#include "console/colour.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 
@@ -70,8 +71,8 @@ constexpr Text notice[] = {
     text("any way.  "),
 };
 
-constexpr int text_colour = 15;
-constexpr int black = 0;
+constexpr int text_colour = colour::white;
+using colour::black;
 
 void print(const Page& page) {
   for (std::size_t i = 0; i < page.count; ++i) ScreenService::print_line(page.lines[i]);
