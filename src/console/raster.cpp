@@ -39,7 +39,7 @@ struct Segment {
   int16_t dy;  // the direction in which the segment's neighbours are still to be looked at
 };
 
-constexpr int stack_capacity = ScreenService::fill_stack_capacity;
+constexpr int stack_capacity = fill_stack_capacity;
 Segment stack[stack_capacity];
 int stack_depth = 0;
 int high_water = 0;

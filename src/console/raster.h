@@ -4,12 +4,18 @@
 
 #include <cstdint>
 
-#include "console/screen.h"
+struct Point {
+  int16_t x;
+  int16_t y;
+};
 
 namespace raster {
 
 constexpr int16_t width = 640;
 constexpr int16_t height = 200;
+
+// Segments the flood fill's span stack holds.
+constexpr int fill_stack_capacity = 256;
 
 void line(Point from, Point to, uint8_t colour);
 void box(Point corner, Point opposite, uint8_t colour);

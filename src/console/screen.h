@@ -6,12 +6,8 @@
 
 #include <cstdint>
 
+#include "console/raster.h"
 #include "console/text.h"
-
-struct Point {
-  int16_t x;
-  int16_t y;
-};
 
 namespace ScreenService {
 
@@ -34,8 +30,7 @@ void flood_fill(Point seed, int paint, int border);
 // back only then).
 bool screen_used();
 
-// The deepest the flood fill's span stack has grown this run, against its capacity.
+// The deepest the flood fill's span stack has grown this run (raster::fill_stack_capacity at most).
 int fill_stack_high_water();
-constexpr int fill_stack_capacity = 256;
 
 }  // namespace ScreenService

@@ -345,7 +345,7 @@ TEST(FloodFill, RunningOutOfWorkingMemoryIsReported) {
     flood_fill({0, 0}, 8, 12);
   });
   EXPECT_EQ(pc::machine.console_data.substr(0, 30), "\r\nOut of memory in module VELD");
-  EXPECT_GT(fill_stack_high_water(), fill_stack_capacity - 1);
+  EXPECT_GT(fill_stack_high_water(), raster::fill_stack_capacity - 1);
 }
 
 TEST(TextInGraphics, EachCharacterCoversItsWholeCell) {
