@@ -1,7 +1,6 @@
 #include "console/keyboard.h"
 
 #include "console/fatal.h"
-#include "console/screen.h"
 #include "console/termination.h"
 #include "platform/platform.h"
 #include "platform/program.h"
@@ -24,10 +23,6 @@ Input input = Input::unknown;
 
 constexpr int32_t longest_timed_pause = 131071;
 
-bool break_taken = false;
-bool break_at_start = true;
-void (*at_end)() = nullptr;
-
 }  // namespace
 
 void begin_run() {
@@ -35,8 +30,7 @@ void begin_run() {
   countdown = 0;
   hooked = false;
   input = Input::unknown;
-  break_taken = false;
-  at_end = nullptr;
+  termination::begin_run();
   fatal::set_before_report(nullptr);  // the floating-point support sets it again once it starts
 }
 
@@ -77,18 +71,6 @@ void pause(int32_t seconds) {
   while (wait_flags & waiting) platform::idle();
 }
 
-void end_program() {
-  end_program_with(0);
-}
-
-void end_program_with(uint8_t exit_code) {
-  if (at_end) at_end();
-  platform::restore_vectors();
-  if (break_taken) platform::set_break_checking(break_at_start);
-  if (ScreenService::screen_used()) platform::restore_start_video_mode();
-  platform::exit_program(exit_code);
-}
-
 }  // namespace KeyboardService
 
 void program_key_down() {
@@ -102,17 +84,3 @@ void program_timer_tick() {
   if (countdown > 0) countdown = countdown - 1;
   if (countdown == 0) wait_flags = 0;
 }
-
-namespace termination {
-
-void switch_off_break_checking() {
-  KeyboardService::break_at_start = platform::break_checking();
-  KeyboardService::break_taken = true;
-  platform::set_break_checking(false);
-}
-
-void set_at_end(void (*hook)()) {
-  KeyboardService::at_end = hook;
-}
-
-}  // namespace termination

@@ -3,6 +3,9 @@
 
 namespace termination {
 
+// Nothing taken over yet: the state at start-up.
+void begin_run();
+
 // Switches DOS Ctrl+Break checking off for the run; the end of the run puts it back.
 void switch_off_break_checking();
 
