@@ -11,8 +11,6 @@
 namespace pc {
 namespace {
 
-constexpr uint8_t graphics_mode = 0x0E;
-
 // Code page 437 in Unicode. The control codes show as the symbols the PC draws for them; code 0
 // is a blank cell and is given as a space so dumps keep their columns.
 // clang-format off
@@ -129,7 +127,7 @@ void append_utf8(std::string& out, char16_t code) {
 
 void render_screen(const Machine& m, uint8_t out[screen_height][screen_width],
                    bool blink_phase_on) {
-  if (m.video_mode == graphics_mode) {
+  if (shows_graphics(m)) {
     std::memcpy(out, m.pixels, sizeof m.pixels);
     return;
   }

@@ -37,7 +37,7 @@ inline constexpr std::array<Rgb, 16> palette = {{
     {0xFF, 0xFF, 0xFF},  // 15 white
 }};
 
-// The screen as colour numbers. In graphics mode (0x0E) the pixels as they are; in text mode
+// The screen as colour numbers. In graphics mode the pixels as they are; in text mode
 // every cell's glyph in its attribute's foreground (bits 0-3) on its background (bits 4-6). A
 // cell with the blink bit (7) shows only its background while blink_phase_on is false.
 void render_screen(const Machine& m, uint8_t out[screen_height][screen_width],

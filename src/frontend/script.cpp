@@ -33,7 +33,7 @@ void press(const Key& key) {
 }
 
 std::string stage_name() {
-  if (machine.video_mode == 0x0E) {
+  if (shows_graphics(machine)) {
     session.seen_graphics = true;
     return session.graphics_waits++ == 0 ? "prompt" : "mark";
   }

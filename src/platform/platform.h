@@ -25,7 +25,12 @@ void write_stdout(const char* bytes, uint16_t count);
 void write_console(const char* bytes, uint16_t count);  // direct console output
 
 // The display. Text mode is 80x25 cells; graphics mode is 640x200 pixels in 16 colours.
-enum class VideoMode : uint8_t { text_80x25 = 0x03, graphics_640x200 = 0x0E };
+// BIOS mode numbers. A monochrome display starts in mono_text_80x25, which the program never sets.
+enum class VideoMode : uint8_t {
+  text_80x25 = 0x03,
+  mono_text_80x25 = 0x07,
+  graphics_640x200 = 0x0E
+};
 bool set_video_mode(VideoMode mode);    // false when the display cannot show that mode
 void restore_start_video_mode();        // only where the mode now differs from the one at start
 void clear_display(uint8_t attribute);  // text: blanks in that attribute; graphics: colour 0

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     static uint8_t image[pc::screen_height][pc::screen_width];
     pc::render_screen(pc::machine, image);
     if (!pc::write_indexed_png(base + ".png", image)) fail("cannot write " + base + ".png");
-    if (pc::machine.video_mode != 0x0E) {
+    if (!pc::shows_graphics(pc::machine)) {
       write_text_file(base + ".txt", pc::text_dump(pc::machine));
       write_text_file(base + ".attr", pc::attribute_dump(pc::machine));
     }

@@ -10,8 +10,6 @@
 namespace term::display {
 namespace {
 
-constexpr uint8_t graphics_mode = 0x0E;
-
 enum class Shown { nothing, cells, sixel };
 
 struct State {
@@ -65,7 +63,7 @@ void show(const pc::Machine& m) {
     state.clear_first = false;
     state.pen = Pen{};
   }
-  const bool graphics = m.video_mode == graphics_mode;
+  const bool graphics = pc::shows_graphics(m);
   if (graphics && state.plan.sixel) {
     if (state.shown != Shown::sixel || std::memcmp(state.image, m.pixels, sizeof m.pixels) != 0) {
       if (state.shown == Shown::cells) out += "\x1b[0m\x1b[2J";
@@ -102,7 +100,7 @@ void show(const pc::Machine& m) {
 }
 
 std::string final_lines(const pc::Machine& m) {
-  const bool graphics = m.video_mode == graphics_mode;
+  const bool graphics = pc::shows_graphics(m);
   const Frame frame = graphics ? block_frame(m.pixels) : text_frame(m);
   int last = last_visible_row(frame);
   if (!graphics && m.cursor_row - 1 > last) last = m.cursor_row - 1;

@@ -27,7 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint8_t graphics_mode = 0x0E;
 constexpr const char* ended_title = "VELDRANOX (ended: press a key or close the window)";
 
 // The longest sleep between two looks at the host, so a change nobody announced still shows.
@@ -61,7 +60,7 @@ uint64_t now() {
 }
 
 bool text_mode() {
-  return pc::machine.video_mode != graphics_mode;
+  return !pc::shows_graphics(pc::machine);
 }
 
 // Shows the screen if it looks different from what the window shows: a blink turn over text

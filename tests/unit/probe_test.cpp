@@ -236,7 +236,7 @@ TEST_P(FloatFaults, UnmaskedExceptionEndsInTheReport) {
   EXPECT_EQ(r.stages, (std::vector<std::string>{"banner", "prompt", "end"}));
   EXPECT_FALSE(pc::machine.float_signal_taken);
   EXPECT_TRUE(pc::machine.break_checking);
-  EXPECT_EQ(pc::machine.video_mode, 0x03);
+  EXPECT_EQ(static_cast<int>(pc::machine.video_mode), 0x03);
 }
 
 fpu::Unit with_divide(void (*divide)(const volatile float*)) {

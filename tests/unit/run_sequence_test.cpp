@@ -56,7 +56,7 @@ TEST(RunSequence, NormalRunShowsEveryScreenInOrder) {
   EXPECT_EQ(r.stages, (std::vector<std::string>{"banner", "prompt", "mark", "end"}));
 
   const pc::Machine& banner = r["banner"];
-  EXPECT_EQ(banner.video_mode, 0x03);
+  EXPECT_EQ(static_cast<int>(banner.video_mode), 0x03);
   for (int row = 1; row <= 10; ++row) {
     const uint8_t colour = row <= 2 ? 0x0F : 0x09;
     expect_row(banner, row, as_string(run::banner[row - 1]), colour, 0x07);
@@ -65,11 +65,11 @@ TEST(RunSequence, NormalRunShowsEveryScreenInOrder) {
   EXPECT_EQ(banner.cursor_row, 10);
   EXPECT_EQ(banner.cursor_column, 0);
 
-  EXPECT_EQ(r["prompt"].video_mode, 0x0E);
-  EXPECT_EQ(r["mark"].video_mode, 0x0E);
+  EXPECT_EQ(static_cast<int>(r["prompt"].video_mode), 0x0E);
+  EXPECT_EQ(static_cast<int>(r["mark"].video_mode), 0x0E);
 
   const pc::Machine& end = r["end"];
-  EXPECT_EQ(end.video_mode, 0x03);
+  EXPECT_EQ(static_cast<int>(end.video_mode), 0x03);
   expect_row(end, 1, as_string(run::all_clear_line), 0x0F, 0x07);
   expect_row(end, 2, "", 0x0F, 0x07);
   for (int i = 0; i < 9; ++i) {
@@ -208,7 +208,7 @@ TEST(RunSequence, EmptyRedirectedInputEndsAtTheBanner) {
   EXPECT_FALSE(r.outcome.ran_out);
   EXPECT_EQ(r.outcome.exit_code, 0);
   EXPECT_EQ(r.stages, (std::vector<std::string>{"end"}));
-  EXPECT_EQ(r["end"].video_mode, 0x03);
+  EXPECT_EQ(static_cast<int>(r["end"].video_mode), 0x03);
   EXPECT_EQ(row_text(r["end"], 1), padded(as_string(run::banner[0])));
   EXPECT_TRUE(pc::machine.break_checking);
 }

@@ -211,7 +211,7 @@ class ScreenImage : public ::testing::Test {
 };
 
 TEST_F(ScreenImage, GraphicsModeShowsThePixels) {
-  m->video_mode = 0x0E;
+  m->video_mode = platform::VideoMode::graphics_640x200;
   for (int y = 0; y < pc::screen_height; ++y)
     for (int x = 0; x < pc::screen_width; ++x) m->pixels[y][x] = (x * 7 + y * 3) % 16;
   put(0, 0, "text cells are not shown", 0x0F);
@@ -220,7 +220,7 @@ TEST_F(ScreenImage, GraphicsModeShowsThePixels) {
 }
 
 TEST_F(ScreenImage, TextModeDrawsCellsInTheirColours) {
-  m->video_mode = 0x03;
+  m->video_mode = platform::VideoMode::text_80x25;
   std::memset(out.get(), 0x55, pc::screen_height * pc::screen_width);
   put(0, 0, "A", 0x1E);       // yellow on blue
   put(12, 40, "g", 0x4F);     // white on red
@@ -235,7 +235,7 @@ TEST_F(ScreenImage, TextModeDrawsCellsInTheirColours) {
 }
 
 TEST_F(ScreenImage, BlinkingCellsHideTheirGlyphInTheOffPhase) {
-  m->video_mode = 0x03;
+  m->video_mode = platform::VideoMode::text_80x25;
   put(10, 20, "W", 0x9C);  // blinking light red on blue
   put(10, 21, "W", 0x1C);  // the same, steady
   pc::render_screen(*m, out.get(), true);

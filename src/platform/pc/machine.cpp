@@ -30,7 +30,9 @@ void power_on(Display display, FpuKind fpu) {
   new (&machine) Machine();
   machine.display = display;
   machine.fpu = fpu;
-  machine.video_mode = machine.start_video_mode = display == Display::mono ? 0x07 : 0x03;
+  machine.video_mode = machine.start_video_mode = display == Display::mono
+                                                      ? platform::VideoMode::mono_text_80x25
+                                                      : platform::VideoMode::text_80x25;
   for (auto& row : machine.cells) {
     for (auto& cell : row) cell = TextCell{' ', 0x07};
   }

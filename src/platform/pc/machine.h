@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fpu/unit.h"
+#include "platform/platform.h"
 
 namespace pc {
 
@@ -56,8 +57,8 @@ struct Machine {
   int equipment_override = -1;
 
   // Display.
-  uint8_t video_mode = 0x03;
-  uint8_t start_video_mode = 0x03;
+  platform::VideoMode video_mode = platform::VideoMode::text_80x25;
+  platform::VideoMode start_video_mode = platform::VideoMode::text_80x25;
   uint8_t pixels[screen_height][screen_width] = {};
   TextCell cells[text_rows][text_columns] = {};
   uint8_t cursor_row = 0;
@@ -83,6 +84,11 @@ struct Machine {
 };
 
 extern Machine machine;
+
+// Whether the display is in the 640x200 graphics mode.
+inline bool shows_graphics(const Machine& m) {
+  return m.video_mode == platform::VideoMode::graphics_640x200;
+}
 
 // Resets the machine to a fresh power-on state (text mode 3, blank screen, empty queue).
 void power_on(Display display = Display::vga, FpuKind fpu = FpuKind::sound);

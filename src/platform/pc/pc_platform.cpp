@@ -22,7 +22,7 @@ void activity() {
 }
 
 bool graphics() {
-  return machine.video_mode == 0x0E;
+  return pc::shows_graphics(machine);
 }
 
 void blank_text(uint8_t attribute) {
@@ -31,7 +31,7 @@ void blank_text(uint8_t attribute) {
   }
 }
 
-void switch_mode(uint8_t mode) {
+void switch_mode(VideoMode mode) {
   machine.video_mode = mode;
   std::memset(machine.pixels, 0, sizeof machine.pixels);
   blank_text(0x07);
@@ -135,7 +135,7 @@ bool set_video_mode(VideoMode mode) {
   const bool enhanced = machine.display == pc::Display::vga || machine.display == pc::Display::ega;
   if (mode == VideoMode::graphics_640x200 && !enhanced) return false;
   if (mode == VideoMode::text_80x25 && !colour) return false;
-  switch_mode(static_cast<uint8_t>(mode));
+  switch_mode(mode);
   activity();
   return true;
 }
