@@ -1,11 +1,9 @@
 #include "frontend/script.h"
 
+#include "frontend/clock.h"
+
 namespace pc {
 namespace {
-
-// The PC keyboard's default typematic: first repeat after half a second, then 10.9 a second.
-constexpr double repeat_delay_ticks = 0.5 * ticks_per_second;
-constexpr double repeat_interval_ticks = ticks_per_second / 10.9;
 
 struct Session {
   const std::vector<ScriptEvent>* events = nullptr;
@@ -14,9 +12,10 @@ struct Session {
   bool in_wait = false;
   bool want_event = false;
   uint64_t wait_ticks = 0;
-  double now = 0;  // virtual time in ticks
+  uint64_t now = 0;  // virtual time in ticks
   std::optional<Key> held;
-  double next_repeat = 0;
+  uint64_t held_at = 0;  // the tick the held key went down at
+  uint64_t repeats = 0;  // of the held key so far
   bool seen_graphics = false;
   int graphics_waits = 0;
   int text_waits = 0;
@@ -70,7 +69,8 @@ void on_idle() {
         return;
       case ScriptEvent::Kind::held_key:
         session.held = event.key;
-        session.next_repeat = session.now + repeat_delay_ticks;
+        session.held_at = session.now;
+        session.repeats = 0;
         press(event.key);
         return;
       case ScriptEvent::Kind::key:
@@ -85,8 +85,8 @@ void on_idle() {
   session.now += 1;
   ++session.wait_ticks;
   tick();
-  if (session.held && session.now >= session.next_repeat) {
-    session.next_repeat += repeat_interval_ticks;
+  if (session.held && tick_time(session.now - session.held_at) >= repeat_time(session.repeats)) {
+    ++session.repeats;
     press(*session.held);
   }
   if (session.wait_ticks > wait_limit_ticks) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "frontend/clock.h"
 #include "platform/pc/machine.h"
 #include "terminal/display.h"
 #include "terminal/key_decoder.h"
@@ -96,9 +97,13 @@ bool read_input(int timeout_ms) {
   return handle(events);
 }
 
+uint64_t elapsed_us() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - state.start).count());
+}
+
 bool advance_clock() {
-  const double elapsed_s = std::chrono::duration<double>(Clock::now() - state.start).count();
-  const auto due = static_cast<uint64_t>(elapsed_s * pc::ticks_per_second);
+  const uint64_t due = pc::ticks_by(elapsed_us());
   bool ticked = false;
   while (state.ticks_given < due) {
     ++state.ticks_given;
@@ -109,9 +114,8 @@ bool advance_clock() {
 }
 
 int ms_to_next_event() {
-  const double next_tick_s = static_cast<double>(state.ticks_given + 1) / pc::ticks_per_second;
-  const double now_s = std::chrono::duration<double>(Clock::now() - state.start).count();
-  double wait = (next_tick_s - now_s) * 1000;
+  const double next_tick_us = static_cast<double>(pc::tick_time(state.ticks_given + 1));
+  double wait = (next_tick_us - static_cast<double>(elapsed_us())) / 1000;
   if (holding(state.decoder)) {
     const double rest = sequence_wait_ms - since(state.last_byte);
     if (rest < wait) wait = rest;

@@ -1,36 +1,20 @@
-// The window's clocks, in microseconds of real time since the window opened: the PC's timer tick,
-// the keyboard's typematic repeat and the display's blink. No SDL here, so the tests can check
-// the arithmetic on its own. Times fit 64 bits for runs of over a year.
+// The window's clocks, in microseconds of real time since the window opened: the PC's timer tick
+// and the keyboard's typematic repeat (as every front end runs them, frontend/clock.h), and the
+// display's blink. No SDL here, so the tests can check the arithmetic on its own.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 
+#include "frontend/clock.h"
 #include "platform/pc/machine.h"
 
 namespace window {
 
 constexpr uint64_t never = std::numeric_limits<uint64_t>::max();
 
-// The timer ticks 18.2065 times a second: 182065 ticks in 10^10 microseconds.
-constexpr uint64_t tick_numerator = 182065;
-constexpr uint64_t tick_denominator = 10000000000;
-
-// Ticks that have come by time t.
-constexpr uint64_t ticks_by(uint64_t t) {
-  return t * tick_numerator / tick_denominator;
-}
-
-// The time tick number n (from 1) comes.
-constexpr uint64_t tick_time(uint64_t n) {
-  return (n * tick_denominator + tick_numerator - 1) / tick_numerator;
-}
-
-// The PC keyboard's default typematic: the first repeat half a second after the key goes down,
-// then 10.9 a second (10^7 microseconds per 109 repeats).
-constexpr uint64_t typematic_delay = 500000;
-constexpr uint64_t repeat_numerator = 10000000;
-constexpr uint64_t repeat_denominator = 109;
+using pc::tick_time;
+using pc::ticks_by;
 
 // The held key that repeats: the last one pressed, until it is released. Releasing another key
 // leaves it repeating; pressing another key hands the repeat over to that one.
@@ -55,8 +39,7 @@ inline void typematic_stop(Typematic& t) {
 // When the next repeat comes (never when no key repeats).
 inline uint64_t typematic_next(const Typematic& t) {
   if (t.usage < 0) return never;
-  return t.pressed_at + typematic_delay +
-         (t.repeats * repeat_numerator + repeat_denominator - 1) / repeat_denominator;
+  return t.pressed_at + pc::repeat_time(t.repeats);
 }
 
 // Counts off the repeats that have come by now; returns how many.

@@ -17,7 +17,6 @@ constexpr int screen_height = 200;
 constexpr int text_rows = 25;
 constexpr int text_columns = 80;
 constexpr int key_queue_slots = 16;  // a ring of 16 slots holds 15 keys, as the BIOS's does
-constexpr double ticks_per_second = 18.2065;
 
 enum class Display : uint8_t { vga, ega, cga, mono };
 enum class FpuKind : uint8_t { sound, none, flawed };
