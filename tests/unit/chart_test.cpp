@@ -12,6 +12,8 @@
 #include "test_support.h"
 #include "test_units.h"
 
+using ChipChart = test::PoweredOnPc;
+
 namespace {
 
 using Image = std::vector<std::vector<int>>;  // [y][x], -1: a text cell, checked on its own
@@ -110,8 +112,7 @@ std::set<std::pair<int, int>> rule_line(int x1, int y1, int x2, int y2) {
 
 fpu::Unit flawed;
 
-TEST(ChipChart, EveryFigureAndLabelWhereItBelongs) {
-  test::fresh_pc();
+TEST_F(ChipChart, EveryFigureAndLabelWhereItBelongs) {
   const test::Run r = test::run("a,b,-");
   const pc::Machine& prompt = r["prompt"];
   expect_chart(prompt, expected_chart(), text_cells());
@@ -130,8 +131,7 @@ TEST(ChipChart, EveryFigureAndLabelWhereItBelongs) {
   EXPECT_LT(ScreenService::fill_stack_high_water(), 16);
 }
 
-TEST(ChipChart, GreyHalvesAreTwoSeparateRegionsOfTheirOwnSize) {
-  test::fresh_pc();
+TEST_F(ChipChart, GreyHalvesAreTwoSeparateRegionsOfTheirOwnSize) {
   pc::run_code([] {
     ScreenService::begin_run();
     KeyboardService::begin_run();
@@ -167,11 +167,10 @@ void PrintTo(const MarkCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class VerdictMark : public ::testing::TestWithParam<MarkCase> {};
+class VerdictMark : public test::PoweredOnPcWith<MarkCase> {};
 
 TEST_P(VerdictMark, PromptErasedAndXInItsBox) {
   const MarkCase& c = GetParam();
-  test::fresh_pc();
   if (c.flawed) {
     flawed = test::flawed_by_one_ulp();
     pc::machine.unit_override = &flawed;

@@ -168,8 +168,8 @@ TEST_P(FaultPaths, ReportThenEverythingPutBack) {
   for (const bool break_at_start : {true, false}) {
     SCOPED_TRACE(break_at_start ? "Ctrl+Break checking on at start" : "off at start");
     find_host_fresh();
-    test::fresh_pc(c.display,
-                   c.unit == UnitChoice::emulation ? pc::FpuKind::none : pc::FpuKind::sound);
+    pc::power_on(c.display,
+                 c.unit == UnitChoice::emulation ? pc::FpuKind::none : pc::FpuKind::sound);
     if (c.unit == UnitChoice::injected) {
       injected_unit = c.injected;
       pc::machine.unit_override = &injected_unit;
@@ -432,7 +432,7 @@ TEST(FaultReport, AddressTellsTheFailingCallsApart) {
   std::string first[2];
   for (int round = 0; round < 2; ++round) {
     for (site = 0; site < 2; ++site) {
-      test::fresh_pc(pc::Display::vga, pc::FpuKind::none);
+      pc::power_on(pc::Display::vga, pc::FpuKind::none);
       pc::machine.stdout_is_console = false;
       ASSERT_EQ(pc::run_code(&fail_at_one_of_two_calls), 0);
       const std::string address = address_in_report();
@@ -451,7 +451,7 @@ TEST(FaultReport, AddressTellsTheFailingCallsApart) {
 TEST(FaultR6002, EndsBeforeAnythingIsTaken) {
   for (const bool break_at_start : {true, false}) {
     find_host_fresh();
-    test::fresh_pc(pc::Display::vga, pc::FpuKind::none);
+    pc::power_on(pc::Display::vga, pc::FpuKind::none);
     pc::machine.equipment_override = 0x0023;  // a unit reported that the machine cannot give
     pc::machine.break_checking = break_at_start;
     pc::press_key({'z', 0x2C});

@@ -12,6 +12,8 @@
 #include "test_support.h"
 #include "test_units.h"
 
+using FloatSupport = test::PoweredOnPc;
+
 namespace {
 
 uint64_t bits_of(double d) {
@@ -62,7 +64,7 @@ class SoundUnits : public ::testing::TestWithParam<UnitCase> {};
 TEST_P(SoundUnits, SoundDividerGivesNormal) {
   const UnitCase& c = GetParam();
   if (c.x87_needed && !x87::available) GTEST_SKIP() << "no x87 on this host";
-  test::fresh_pc(pc::Display::vga, c.fpu);
+  pc::power_on(pc::Display::vga, c.fpu);
   const test::Run r = test::run("a,b,-");
   EXPECT_EQ(r.outcome.exit_code, 0);
   EXPECT_TRUE(marked_normal(r));
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Units, SoundUnits,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DivisionProbe, LeavesTheRegisterStackEmpty) {
-  test::fresh_pc(pc::Display::vga, pc::FpuKind::none);
+  pc::power_on(pc::Display::vga, pc::FpuKind::none);
   static uint8_t in_use = 99;
   pc::run_code([] {
     FloatMode mode;
@@ -99,7 +101,7 @@ fpu::Unit off_by() {
 // A difference in the last bit alone, above or below, is a flaw.
 TEST(DivisionProbe, AnyOtherQuotientGivesFlawed) {
   for (const fpu::Unit& unit : {off_by<1>(), off_by<-1>(), off_by<1LL << 40>()}) {
-    test::fresh_pc();
+    pc::power_on();
     injected = unit;
     pc::machine.unit_override = &injected;
     const test::Run r = test::run("a,b,-,c,d");
@@ -120,13 +122,12 @@ void PrintTo(const EnvCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class No87 : public ::testing::TestWithParam<EnvCase> {};
+class No87 : public test::PoweredOnPcWith<EnvCase> {};
 
 // The NO87 entry chooses the emulation even where a flawed unit is fitted, so the flawed unit
 // shows which mode was chosen.
 TEST_P(No87, EntryAtTheStartOfAnEntryChoosesTheEmulation) {
   const EnvCase& c = GetParam();
-  test::fresh_pc();
   injected = test::flawed_by_one_ulp();
   pc::machine.unit_override = &injected;
   pc::machine.environment = c.environment;
@@ -161,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(100, 'v') + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FloatSupport, EquipmentWordWithoutUnitChoosesTheEmulation) {
-  test::fresh_pc();
+TEST_F(FloatSupport, EquipmentWordWithoutUnitChoosesTheEmulation) {
   injected = test::flawed_by_one_ulp();
   pc::machine.unit_override = &injected;
   pc::machine.equipment_override = 0x0021;  // bit 1 clear
@@ -176,7 +176,7 @@ struct ExceptionCase {
   const char* message;
 };
 
-TEST(FloatSupport, ExceptionsMapToErrorNumbers) {
+TEST_F(FloatSupport, ExceptionsMapToErrorNumbers) {
   const ExceptionCase cases[] = {
       {fpu::invalid_operation, 6, "Overflow"},
       {fpu::zero_divide, 11, "Division by zero"},
@@ -220,11 +220,10 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FloatFaults : public ::testing::TestWithParam<FaultCase> {};
+class FloatFaults : public test::PoweredOnPcWith<FaultCase> {};
 
 TEST_P(FloatFaults, UnmaskedExceptionEndsInTheReport) {
   const FaultCase& c = GetParam();
-  test::fresh_pc();
   injected = c.unit;
   pc::machine.unit_override = &injected;
   const test::Run r = test::run("a,b,x");

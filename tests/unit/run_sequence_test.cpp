@@ -10,6 +10,9 @@
 #include "test_support.h"
 #include "test_units.h"
 
+using FloatSupport = test::PoweredOnPc;
+using RunSequence = test::PoweredOnPc;
+
 namespace {
 
 using test::padded;
@@ -48,8 +51,7 @@ std::string queued(const pc::Machine& m) {
 
 fpu::Unit flawed_unit;
 
-TEST(RunSequence, NormalRunShowsEveryScreenInOrder) {
-  test::fresh_pc();
+TEST_F(RunSequence, NormalRunShowsEveryScreenInOrder) {
   const test::Run r = test::run("a,b,-");
   ASSERT_FALSE(r.outcome.ran_out) << r.outcome.error;
   EXPECT_EQ(r.outcome.exit_code, 0);
@@ -79,8 +81,7 @@ TEST(RunSequence, NormalRunShowsEveryScreenInOrder) {
   EXPECT_EQ(end.cursor_row, 11);
 }
 
-TEST(RunSequence, FlawedRunShowsWarningPagesAndNotice) {
-  test::fresh_pc();
+TEST_F(RunSequence, FlawedRunShowsWarningPagesAndNotice) {
   flawed_unit = test::flawed_by_one_ulp();
   pc::machine.unit_override = &flawed_unit;
   const test::Run r = test::run("a,b,-,c,d");
@@ -121,8 +122,7 @@ TEST(RunSequence, FlawedRunShowsWarningPagesAndNotice) {
   EXPECT_EQ(queued(pc::machine), "bcd");
 }
 
-TEST(RunSequence, NormalRunNeverShowsWarningOrPages) {
-  test::fresh_pc();
+TEST_F(RunSequence, NormalRunNeverShowsWarningOrPages) {
   const test::Run r = test::run("a,b,-");
   const pc::Machine& end = r["end"];
   for (int row = 1; row <= 25; ++row) {
@@ -143,11 +143,10 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class KeyHandling : public ::testing::TestWithParam<KeyCase> {};
+class KeyHandling : public test::PoweredOnPcWith<KeyCase> {};
 
 TEST_P(KeyHandling, WaitsEndAsTheKeysSay) {
   const KeyCase& c = GetParam();
-  test::fresh_pc();
   const test::Run r = test::run(c.keys);
   EXPECT_EQ(!r.outcome.ran_out, c.completes) << r.outcome.error;
   if (!c.completes) {
@@ -183,16 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"prompt_needs_key", "a,-", false, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RunSequence, FunctionKeyTextIsZeroAndScanCode) {
-  test::fresh_pc();
+TEST_F(RunSequence, FunctionKeyTextIsZeroAndScanCode) {
   const test::Run r = test::run("a,F1,-");
   ASSERT_EQ(pc::queued_keys(), 1);
   EXPECT_EQ(pc::queued_key(0).character, 0);
   EXPECT_EQ(pc::queued_key(0).scan, 0x3B);
 }
 
-TEST(RunSequence, RedirectedInputFeedsTheBannerWait) {
-  test::fresh_pc();
+TEST_F(RunSequence, RedirectedInputFeedsTheBannerWait) {
   pc::machine.stdin_is_console = false;
   pc::machine.stdin_data = {'x', 'y'};
   const test::Run r = test::run("b,-");
@@ -201,8 +198,7 @@ TEST(RunSequence, RedirectedInputFeedsTheBannerWait) {
   EXPECT_EQ(pc::machine.stdin_position, 1u);
 }
 
-TEST(RunSequence, EmptyRedirectedInputEndsAtTheBanner) {
-  test::fresh_pc();
+TEST_F(RunSequence, EmptyRedirectedInputEndsAtTheBanner) {
   pc::machine.stdin_is_console = false;
   const test::Run r = test::run("");
   EXPECT_FALSE(r.outcome.ran_out);
@@ -213,8 +209,7 @@ TEST(RunSequence, EmptyRedirectedInputEndsAtTheBanner) {
   EXPECT_TRUE(pc::machine.break_checking);
 }
 
-TEST(RunSequence, EndPutsBackWhatTheRunTook) {
-  test::fresh_pc();
+TEST_F(RunSequence, EndPutsBackWhatTheRunTook) {
   pc::machine.break_checking = true;
   test::run("a,b,-");
   EXPECT_TRUE(pc::machine.exited);
@@ -223,14 +218,13 @@ TEST(RunSequence, EndPutsBackWhatTheRunTook) {
   EXPECT_FALSE(pc::machine.float_signal_taken);
   EXPECT_EQ(pc::machine.video_mode, pc::machine.start_video_mode);
 
-  test::fresh_pc();
+  pc::power_on();
   pc::machine.break_checking = false;
   test::run("a,b,-");
   EXPECT_FALSE(pc::machine.break_checking);
 }
 
-TEST(RunSequence, BreakCheckingIsOffDuringTheRun) {
-  test::fresh_pc();
+TEST_F(RunSequence, BreakCheckingIsOffDuringTheRun) {
   const test::Run r = test::run("a,b,-");
   EXPECT_FALSE(r["banner"].break_checking);
   EXPECT_FALSE(r["mark"].break_checking);
@@ -248,11 +242,10 @@ void PrintTo(const VersionCase& c, std::ostream* os) {
   *os << std::hex << c.version;
 }
 
-class DosVersion : public ::testing::TestWithParam<VersionCase> {};
+class DosVersion : public test::PoweredOnPcWith<VersionCase> {};
 
 TEST_P(DosVersion, OldVersionsEndAtOnce) {
   const VersionCase& c = GetParam();
-  test::fresh_pc();
   pc::machine.dos_version = c.version;
   const test::Run r = test::run("a,b,-");
   EXPECT_EQ(r.outcome.exit_code, c.exit_code);
@@ -272,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FatalReport, DisplayWithoutGraphicsEndsWithTheBannerShowing) {
   for (const pc::Display display : {pc::Display::cga, pc::Display::mono}) {
-    test::fresh_pc(display);
+    pc::power_on(display);
     const test::Run r = test::run("a,x");
     EXPECT_EQ(r.outcome.exit_code, 0);
     const std::string& report = pc::machine.console_data;
@@ -291,7 +284,7 @@ TEST(FatalReport, DisplayWithoutGraphicsEndsWithTheBannerShowing) {
 }
 
 TEST(FatalReport, NoKeyWaitWhenOutputIsRedirected) {
-  test::fresh_pc(pc::Display::cga);
+  pc::power_on(pc::Display::cga);
   pc::machine.stdout_is_console = false;
   const test::Run r = test::run("a");
   EXPECT_FALSE(r.outcome.ran_out) << r.outcome.error;
@@ -305,8 +298,8 @@ TEST(FatalReport, NoKeyWaitWhenOutputIsRedirected) {
   }
 }
 
-TEST(FloatSupport, MissingHardwareUnitIsRunTimeErrorR6002) {
-  test::fresh_pc(pc::Display::vga, pc::FpuKind::none);
+TEST_F(FloatSupport, MissingHardwareUnitIsRunTimeErrorR6002) {
+  pc::power_on(pc::Display::vga, pc::FpuKind::none);
   pc::machine.equipment_override = 0x0023;  // reports a unit the machine cannot give
   const test::Run r = test::run("a,b,-");
   EXPECT_EQ(r.outcome.exit_code, 255);

@@ -10,6 +10,13 @@
 #include "console/screen.h"
 #include "test_support.h"
 
+using Boxes = test::PoweredOnPc;
+using ClearScreen = test::PoweredOnPc;
+using FloodFill = test::PoweredOnPc;
+using PrintLine = test::PoweredOnPc;
+using SetColour = test::PoweredOnPc;
+using TextInGraphics = test::PoweredOnPc;
+
 namespace {
 
 using namespace ScreenService;
@@ -30,8 +37,7 @@ std::string row(int r) {
   return test::row_text(pc::machine, r);
 }
 
-TEST(PrintLine, LineOfExactly80LeavesNoEmptyRow) {
-  test::fresh_pc();
+TEST_F(PrintLine, LineOfExactly80LeavesNoEmptyRow) {
   run_body([] {
     set_screen_mode(0);
     print_line(
@@ -42,8 +48,7 @@ TEST(PrintLine, LineOfExactly80LeavesNoEmptyRow) {
   EXPECT_EQ(pc::machine.cursor_row, 2);
 }
 
-TEST(PrintLine, LongerTextWrapsAfterColumn80) {
-  test::fresh_pc();
+TEST_F(PrintLine, LongerTextWrapsAfterColumn80) {
   static char long_text[81];
   for (int i = 0; i < 81; ++i) long_text[i] = static_cast<char>('A' + i % 26);
   run_body([] {
@@ -55,8 +60,7 @@ TEST(PrintLine, LongerTextWrapsAfterColumn80) {
   EXPECT_EQ(pc::machine.cursor_row, 2);
 }
 
-TEST(PrintLine, TextTooLongForTheRestOfTheRowStartsOnTheNext) {
-  test::fresh_pc();
+TEST_F(PrintLine, TextTooLongForTheRestOfTheRowStartsOnTheNext) {
   run_body([] {
     set_screen_mode(0);
     locate(5, 75);
@@ -70,9 +74,9 @@ TEST(PrintLine, TextTooLongForTheRestOfTheRowStartsOnTheNext) {
   EXPECT_EQ(pc::machine.cursor_row, 7);  // row 8
 }
 
-TEST(PrintLine, NewRowFromRow24Or25ScrollsRows1To24) {
+TEST_F(PrintLine, NewRowFromRow24Or25ScrollsRows1To24) {
   for (const int start_row : {24, 25}) {
-    test::fresh_pc();
+    pc::power_on();
     static int start;
     start = start_row;
     run_body([] {
@@ -97,14 +101,14 @@ TEST(PrintLine, NewRowFromRow24Or25ScrollsRows1To24) {
   }
 }
 
-TEST(SetColour, AttributeIsBlinkBackgroundAndForeground) {
+TEST_F(SetColour, AttributeIsBlinkBackgroundAndForeground) {
   struct Case {
     int foreground, background;
     uint8_t attribute;
   };
   for (const Case c : {Case{15, 0, 0x0F}, Case{28, 0, 0x8C}, Case{7, 1, 0x17}, Case{31, 15, 0xFF},
                        Case{16, 9, 0x90}, Case{0, 8, 0x00}}) {
-    test::fresh_pc();
+    pc::power_on();
     static Case current;
     current = c;
     run_body([] {
@@ -117,8 +121,7 @@ TEST(SetColour, AttributeIsBlinkBackgroundAndForeground) {
   }
 }
 
-TEST(SetColour, BackgroundKeptWhenOmitted) {
-  test::fresh_pc();
+TEST_F(SetColour, BackgroundKeptWhenOmitted) {
   run_body([] {
     set_screen_mode(0);
     set_colour(2, 4);
@@ -128,8 +131,7 @@ TEST(SetColour, BackgroundKeptWhenOmitted) {
   EXPECT_EQ(pc::machine.cells[0][0].attribute, 0x4E);
 }
 
-TEST(ClearScreen, TextBlanksInTheCurrentColours) {
-  test::fresh_pc();
+TEST_F(ClearScreen, TextBlanksInTheCurrentColours) {
   run_body([] {
     set_screen_mode(0);
     print_line(text("gone"));
@@ -155,10 +157,9 @@ void PrintTo(const IllegalCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class IllegalRequests : public ::testing::TestWithParam<IllegalCase> {};
+class IllegalRequests : public test::PoweredOnPcWith<IllegalCase> {};
 
 TEST_P(IllegalRequests, EndInIllegalFunctionCall) {
-  test::fresh_pc();
   pc::machine.stdout_is_console = false;  // no key wait after the report
   const int exit_code = pc::run_code([] {
     ScreenService::begin_run();
@@ -258,7 +259,7 @@ TEST(DrawLine, FollowsTheSteppingRuleAndClips) {
       {{3, 3}, {4, 199}},
   };
   for (const auto& [from, to] : lines) {
-    test::fresh_pc();
+    pc::power_on();
     static Point f, t;
     f = from;
     t = to;
@@ -271,8 +272,7 @@ TEST(DrawLine, FollowsTheSteppingRuleAndClips) {
   }
 }
 
-TEST(Boxes, OutlineAndFillIncludeBothCornersAndClip) {
-  test::fresh_pc();
+TEST_F(Boxes, OutlineAndFillIncludeBothCornersAndClip) {
   run_body([] {
     set_screen_mode(8);
     draw_box({630, 190}, {650, 210}, 3);
@@ -288,8 +288,7 @@ TEST(Boxes, OutlineAndFillIncludeBothCornersAndClip) {
   EXPECT_EQ(clipped.size(), 10u + 10u - 1u);  // only its top and left edges are on the screen
 }
 
-TEST(FloodFill, FillsTheRegionThroughAnyColourButTheBorder) {
-  test::fresh_pc();
+TEST_F(FloodFill, FillsTheRegionThroughAnyColourButTheBorder) {
   run_body([] {
     set_screen_mode(8);
     draw_box({100, 50}, {200, 150}, 12);
@@ -303,8 +302,7 @@ TEST(FloodFill, FillsTheRegionThroughAnyColourButTheBorder) {
   EXPECT_EQ(pc::machine.pixels[151][150], 0);
 }
 
-TEST(FloodFill, SeedOnBorderOrOffScreenChangesNothing) {
-  test::fresh_pc();
+TEST_F(FloodFill, SeedOnBorderOrOffScreenChangesNothing) {
   run_body([] {
     set_screen_mode(8);
     draw_box({10, 10}, {20, 20}, 12);
@@ -316,8 +314,7 @@ TEST(FloodFill, SeedOnBorderOrOffScreenChangesNothing) {
   EXPECT_TRUE(painted(8).empty());
 }
 
-TEST(FloodFill, ReachesIntoEveryBranchOfAWindingRegion) {
-  test::fresh_pc();
+TEST_F(FloodFill, ReachesIntoEveryBranchOfAWindingRegion) {
   run_body([] {
     set_screen_mode(8);
     // A spiral-like maze of walls with gaps at alternating ends.
@@ -334,8 +331,7 @@ TEST(FloodFill, ReachesIntoEveryBranchOfAWindingRegion) {
   EXPECT_EQ(zeros, 0);
 }
 
-TEST(FloodFill, RunningOutOfWorkingMemoryIsReported) {
-  test::fresh_pc();
+TEST_F(FloodFill, RunningOutOfWorkingMemoryIsReported) {
   pc::machine.stdout_is_console = false;
   // A comb: 320 teeth hanging from one row, so that a fill along the row leaves a pending
   // segment for every gap between teeth.
@@ -348,8 +344,7 @@ TEST(FloodFill, RunningOutOfWorkingMemoryIsReported) {
   EXPECT_GT(fill_stack_high_water(), raster::fill_stack_capacity - 1);
 }
 
-TEST(TextInGraphics, EachCharacterCoversItsWholeCell) {
-  test::fresh_pc();
+TEST_F(TextInGraphics, EachCharacterCoversItsWholeCell) {
   run_body([] {
     set_screen_mode(8);
     fill_box({0, 0}, {639, 199}, 8);

@@ -11,6 +11,8 @@
 #include "terminal_test_support.h"
 #include "test_support.h"
 
+using TerminalBlocks = test::PoweredOnPc;
+
 namespace {
 
 using term::Cell;
@@ -63,8 +65,7 @@ void expect_exact(int row, int column, const std::string& what) {
     }
 }
 
-TEST(TerminalBlocks, TheChartMatchesItsStoredPictures) {
-  test::fresh_pc();
+TEST_F(TerminalBlocks, TheChartMatchesItsStoredPictures) {
   const test::Run run = test::run("a,b,-");
   ASSERT_EQ(run.stages, (std::vector<std::string>{"banner", "prompt", "mark", "end"}));
   EXPECT_EQ(terminal_test::grid_text(term::block_frame(run["prompt"].pixels)),
@@ -73,8 +74,7 @@ TEST(TerminalBlocks, TheChartMatchesItsStoredPictures) {
             terminal_test::fixture("chart_mark.txt"));
 }
 
-TEST(TerminalBlocks, EveryLabelOfTheChartReadsAsText) {
-  test::fresh_pc();
+TEST_F(TerminalBlocks, EveryLabelOfTheChartReadsAsText) {
   const test::Run run = test::run("a,b,-");
   const term::Frame frame = term::block_frame(run["prompt"].pixels);
   const auto expect_text = [&](int row, int column, const Text& text, uint8_t colour) {
@@ -93,7 +93,7 @@ TEST(TerminalBlocks, EveryLabelOfTheChartReadsAsText) {
     expect_text(label.row, label.column, label.text, label.colour);
 }
 
-TEST(TerminalBlocks, OneColourCellsAreBlanksInThatColour) {
+TEST_F(TerminalBlocks, OneColourCellsAreBlanksInThatColour) {
   for (uint8_t colour : {0, 8, 12, 15}) {
     fill(colour);
     const Cell cell = term::block_cell(pixels, 12, 40);
@@ -102,7 +102,7 @@ TEST(TerminalBlocks, OneColourCellsAreBlanksInThatColour) {
   }
 }
 
-TEST(TerminalBlocks, TwoColourCellsOnEighthsAndQuadrantsAreExact) {
+TEST_F(TerminalBlocks, TwoColourCellsOnEighthsAndQuadrantsAreExact) {
   int cases = 0;
   for (const auto& colours : {std::pair<uint8_t, uint8_t>{0, 8}, {8, 12}, {15, 0}, {9, 0}}) {
     // Splits across at every eighth, both ways round, and down at every eighth.
@@ -129,7 +129,7 @@ TEST(TerminalBlocks, TwoColourCellsOnEighthsAndQuadrantsAreExact) {
   EXPECT_EQ(cases, 4 * (14 + 14));
 }
 
-TEST(TerminalBlocks, DrawingsThatLookLikeCharactersStayDrawings) {
+TEST_F(TerminalBlocks, DrawingsThatLookLikeCharactersStayDrawings) {
   // A box's bottom edge in the last pixel row is the font's underscore; half a cell is its
   // character 220. Both show as block elements in their colours.
   fill(8);
@@ -141,7 +141,7 @@ TEST(TerminalBlocks, DrawingsThatLookLikeCharactersStayDrawings) {
   EXPECT_EQ(term::block_cell(pixels, 10, 40).glyph, "\u2584");
 }
 
-TEST(TerminalBlocks, CharactersOfTheFontShowAsCharactersInTheirColour) {
+TEST_F(TerminalBlocks, CharactersOfTheFontShowAsCharactersInTheirColour) {
   for (const int character : {0x41, 0x67, 0x23, 0x31, 0xFA, 0x82}) {  // A g # 1 · é
     for (const uint8_t colour : {15, 10, 12, 1}) {
       fill(0);
@@ -164,7 +164,7 @@ std::set<int> shown_colours(const Cell& cell) {
   return shown;
 }
 
-TEST(TerminalBlocks, OnePixelLinesShowEvenWhereThreeColoursMeet) {
+TEST_F(TerminalBlocks, OnePixelLinesShowEvenWhereThreeColoursMeet) {
   // A white outline one pixel wide between a grey outside and a black inside, at every offset
   // in the cell, across and down; and a red line under a black gap on grey, as the frame's top.
   for (int offset = 0; offset < 8; ++offset) {
@@ -197,7 +197,7 @@ void line(int x0, int y0, int x1, int y1, uint8_t colour) {
   for (int i = 0; i <= steps; ++i) pixels[y0 + dy * i / steps][x0 + dx * i / steps] = colour;
 }
 
-TEST(TerminalBlocks, DiagonalLinesShowAsDiagonalsWhateverTheirSlope) {
+TEST_F(TerminalBlocks, DiagonalLinesShowAsDiagonalsWhateverTheirSlope) {
   for (const auto& run : {std::pair<int, int>{40, 40}, {40, 30}, {30, 40}, {38, 28}}) {
     fill(0);
     line(100, 100, 100 + run.first, 100 + run.second, 9);
@@ -220,9 +220,9 @@ TEST(TerminalBlocks, DiagonalLinesShowAsDiagonalsWhateverTheirSlope) {
   }
 }
 
-TEST(TerminalBlocks, TheVerdictMarkShowsInTheBoxThatHasIt) {
+TEST_F(TerminalBlocks, TheVerdictMarkShowsInTheBoxThatHasIt) {
   for (const pc::FpuKind fpu : {pc::FpuKind::sound, pc::FpuKind::flawed}) {
-    test::fresh_pc(pc::Display::vga, fpu);
+    pc::power_on(pc::Display::vga, fpu);
     const test::Run run = test::run("a,b,-");
     const pc::Machine& m = run["mark"];
     const term::Frame frame = term::block_frame(m.pixels);

@@ -10,6 +10,8 @@
 #include "terminal/sixel.h"
 #include "test_support.h"
 
+using TerminalSixel = test::PoweredOnPc;
+
 namespace {
 
 uint8_t pixels[pc::screen_height][pc::screen_width];
@@ -37,8 +39,7 @@ void expect_shows(const std::string& image, int scale_x, int scale_y) {
       ASSERT_EQ(decoded.at(x, y), pixels[y / scale_y][x / scale_x]) << "pixel " << x << "," << y;
 }
 
-TEST(TerminalSixel, TheChartDecodesBackPixelForPixel) {
-  test::fresh_pc();
+TEST_F(TerminalSixel, TheChartDecodesBackPixelForPixel) {
   const test::Run run = test::run("a,b,-");
   for (const char* stage : {"prompt", "mark"}) {
     std::memcpy(pixels, run[stage].pixels, sizeof pixels);
@@ -47,7 +48,7 @@ TEST(TerminalSixel, TheChartDecodesBackPixelForPixel) {
   }
 }
 
-TEST(TerminalSixel, AnyPictureAtAnyScaleDecodesBack) {
+TEST_F(TerminalSixel, AnyPictureAtAnyScaleDecodesBack) {
   std::mt19937 random(7);
   for (const auto& scale : {std::pair<int, int>{1, 1}, {1, 2}, {2, 1}, {2, 3}}) {
     for (auto& row : pixels)
@@ -56,7 +57,7 @@ TEST(TerminalSixel, AnyPictureAtAnyScaleDecodesBack) {
   }
 }
 
-TEST(TerminalSixel, RunsOfOneColourAreRepeatedNotSpelledOut) {
+TEST_F(TerminalSixel, RunsOfOneColourAreRepeatedNotSpelledOut) {
   std::memset(pixels, 8, sizeof pixels);
   const std::string image = term::sixel_image(pixels);
   expect_shows(image, 1, 1);

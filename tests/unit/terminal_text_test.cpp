@@ -9,6 +9,8 @@
 #include "terminal_test_support.h"
 #include "test_support.h"
 
+using TerminalText = test::PoweredOnPc;
+
 namespace {
 
 using term::ColourDepth;
@@ -48,7 +50,7 @@ TEST(TerminalColours, OnlyTruecolorOr24bitInColortermMeans24BitColour) {
   }
 }
 
-TEST(TerminalText, CellsTakeCharacterAndAttributeApart) {
+TEST_F(TerminalText, CellsTakeCharacterAndAttributeApart) {
   pc::power_on();
   const struct {
     uint8_t character;
@@ -82,8 +84,7 @@ void fill_all_characters(pc::Machine& m, uint32_t seed) {
                                    static_cast<uint8_t>(random())};
 }
 
-TEST(TerminalText, APaintFromNothingShowsTheWholeFrameInEitherDepth) {
-  test::fresh_pc();
+TEST_F(TerminalText, APaintFromNothingShowsTheWholeFrameInEitherDepth) {
   fill_all_characters(pc::machine, 1);
   const term::Frame frame = term::text_frame(pc::machine);
   for (ColourDepth depth : {ColourDepth::ansi16, ColourDepth::truecolor}) {
@@ -99,8 +100,7 @@ TEST(TerminalText, APaintFromNothingShowsTheWholeFrameInEitherDepth) {
   }
 }
 
-TEST(TerminalText, LaterPaintsWriteOnlyWhatChanged) {
-  test::fresh_pc();
+TEST_F(TerminalText, LaterPaintsWriteOnlyWhatChanged) {
   fill_all_characters(pc::machine, 2);
   term::Frame before = term::text_frame(pc::machine);
   term::Pen pen;
@@ -140,8 +140,7 @@ TEST(TerminalText, LaterPaintsWriteOnlyWhatChanged) {
   }
 }
 
-TEST(TerminalText, TheLastScreenAsLinesStopsAtWhatShows) {
-  test::fresh_pc();
+TEST_F(TerminalText, TheLastScreenAsLinesStopsAtWhatShows) {
   const test::Run run = test::run("a,b,-");
   const pc::Machine& end = run["end"];
   const term::Frame frame = term::text_frame(end);
@@ -183,7 +182,7 @@ TEST(TerminalText, TheLastScreenAsLinesStopsAtWhatShows) {
   EXPECT_EQ(line_ends, last + 1);
 }
 
-TEST(TerminalText, ABlankOnlyScreenHasNoVisibleRows) {
+TEST_F(TerminalText, ABlankOnlyScreenHasNoVisibleRows) {
   term::Frame frame;
   EXPECT_EQ(term::last_visible_row(frame), -1);
   frame[6][3].blink = true;  // a blinking blank shows nothing either

@@ -1,5 +1,5 @@
-// Shared fixtures: fresh emulated PCs and scripted runs that keep a copy of the machine at every
-// wait.
+// Shared fixtures: powered-on emulated PCs and scripted runs that keep a copy of the machine at
+// every wait.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,10 +21,18 @@ struct Run {
   const pc::Machine& operator[](const std::string& stage) const { return *at.at(stage); }
 };
 
-// Sets up a fresh PC; the caller may change pc::machine before run().
-inline void fresh_pc(pc::Display display = pc::Display::vga, pc::FpuKind fpu = pc::FpuKind::sound) {
-  pc::power_on(display, fpu);
-}
+// Fixtures whose every test starts on a freshly powered-on PC (VGA, sound unit); a test may
+// change pc::machine before run(), or power it on again as another PC.
+class PoweredOnPc : public ::testing::Test {
+ protected:
+  void SetUp() override { pc::power_on(); }
+};
+
+template <class Param>
+class PoweredOnPcWith : public ::testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override { pc::power_on(); }
+};
 
 inline Run run(const std::string& keys) {
   std::string error;
