@@ -106,8 +106,6 @@ struct FaultCase {
   pc::Display display = pc::Display::vga;
 };
 
-const FaultCase* current;
-
 // What the report's key wait saw.
 struct AtReport {
   bool waited = false;
@@ -146,14 +144,14 @@ void host_idle() {
 }
 
 // The program's start-up up to its run sequence, then the fault.
-void start_up_then_fault() {
+void start_up_then_fault(const FaultCase& c) {
   ScreenService::begin_run();
   KeyboardService::begin_run();
   FloatMode mode;
   if (!float_support::init_floating_point(mode)) pc::abort_run(-3);
   termination::switch_off_break_checking();
   KeyboardService::pause(1);  // hooks the keyboard and the tick, as the banner's wait does
-  current->fault();
+  c.fault();
   pc::abort_run(-2);  // the fault did not end the run
 }
 
@@ -164,7 +162,6 @@ fpu::Unit injected_unit;
 TEST_P(FaultPaths, ReportThenEverythingPutBack) {
   const FaultCase& c = GetParam();
   if (c.unit == UnitChoice::host_x87 && !x87::available) GTEST_SKIP() << "no x87 on this host";
-  current = &c;
   for (const bool break_at_start : {true, false}) {
     SCOPED_TRACE(break_at_start ? "Ctrl+Break checking on at start" : "off at start");
     find_host_fresh();
@@ -179,7 +176,7 @@ TEST_P(FaultPaths, ReportThenEverythingPutBack) {
     for (const char key : {'p', 'q', 'r'}) pc::press_key(pc::key_for_character(key)->stroke);
     at_report = AtReport{};
 
-    const int exit_code = pc::run_code(&start_up_then_fault);
+    const int exit_code = pc::run_code([&] { start_up_then_fault(c); });
     pc::machine.host = pc::Host{};
 
     ASSERT_EQ(exit_code, 0) << "-2: the fault did not end the run; -3: start-up failed";
@@ -416,8 +413,7 @@ std::string address_in_report() {
   return at == std::string::npos ? "" : r.substr(at + 12, 9);
 }
 
-int site = 0;
-void fail_at_one_of_two_calls() {
+void fail_at_one_of_two_calls(int site) {
   ScreenService::begin_run();
   KeyboardService::begin_run();
   FloatMode mode;
@@ -431,10 +427,10 @@ void fail_at_one_of_two_calls() {
 TEST(FaultReport, AddressTellsTheFailingCallsApart) {
   std::string first[2];
   for (int round = 0; round < 2; ++round) {
-    for (site = 0; site < 2; ++site) {
+    for (int site = 0; site < 2; ++site) {
       pc::power_on(pc::Display::vga, pc::FpuKind::none);
       pc::machine.stdout_is_console = false;
-      ASSERT_EQ(pc::run_code(&fail_at_one_of_two_calls), 0);
+      ASSERT_EQ(pc::run_code([site] { fail_at_one_of_two_calls(site); }), 0);
       const std::string address = address_in_report();
       ASSERT_EQ(address.size(), 9u);
       if (round == 0)

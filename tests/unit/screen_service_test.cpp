@@ -22,10 +22,8 @@ namespace {
 using namespace ScreenService;
 
 // Runs a body of screen calls as the program would, from a fresh start-up state.
-std::function<void()> body;
-int run_body(std::function<void()> b) {
-  body = std::move(b);
-  return pc::run_code([] {
+int run_body(const std::function<void()>& body) {
+  return pc::run_code([&] {
     ScreenService::begin_run();
     KeyboardService::begin_run();
     body();

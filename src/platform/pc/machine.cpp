@@ -38,7 +38,7 @@ void power_on(Display display, FpuKind fpu) {
   }
 }
 
-int run_code(void (*body)()) {
+int run_code(const std::function<void()>& body) {
   aborted = false;
   machine.exit_code = -1;
   if (sigsetjmp(run_end, 1) == 0) body();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,7 @@ int run_program();
 
 // Runs body as the program would run (its exit, its fatal error report end the body the same
 // way); returns the exit code, or -1 when body returned by itself. For tests of single services.
-int run_code(void (*body)());
+int run_code(const std::function<void()>& body);
 
 // Time and keys, for the host callbacks.
 void tick();                    // one timer tick
