@@ -1,0 +1,42 @@
+# The shell suites' common reporting: each check passes or fails by name, and the suite ends with
+# "N passed, M failed" and a non-zero status when anything failed. Source it, then call finish.
+
+checks_passed=0
+checks_failed=0
+
+# pass NAME
+pass() {
+  checks_passed=$((checks_passed + 1))
+  echo "ok    $1"
+}
+
+# fail NAME [DETAIL...]: each detail on a line of its own below the name.
+fail() {
+  checks_failed=$((checks_failed + 1))
+  echo "FAIL  $1"
+  shift
+  local line
+  for line in "$@"; do echo "      $line"; done
+}
+
+# check NAME COMMAND...: passes when the command succeeds.
+check() {
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+# expect NAME GOT WANT: passes when the two strings are the same.
+expect() {
+  if [ "$2" == "$3" ]; then
+    pass "$1"
+  else
+    fail "$1" "got:    $(printf '%q' "$2")" "wanted: $(printf '%q' "$3")"
+  fi
+}
+
+# finish: the count, and the suite's exit status.
+finish() {
+  echo "$checks_passed passed, $checks_failed failed"
+  [ "$checks_failed" -eq 0 ] && [ "$checks_passed" -gt 0 ]
+}
