@@ -25,8 +25,6 @@ keyed_limit=150     # seconds for one keyed run under Xvfb
 stage_tries=150     # screenshots taken while waiting for one stage of a keyed run
 
 work=$(mktemp -d /tmp/veldrnx-dos-tests.XXXXXX)
-passed=0
-failed=0
 xvfb_pid=""
 dosbox_pid=""
 
@@ -37,18 +35,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { passed=$((passed + 1)); echo "ok    $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL  $1"; shift; for line in "$@"; do echo "      $line"; done; }
-
-# expect NAME ACTUAL WANTED
-expect() {
-  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1" "got:    $(printf '%q' "$2")" "wanted: $(printf '%q' "$3")"; fi
-}
+source "$here/../lib/checks.sh"
 
 for f in "$program" "$helpers"/{LAUNCH,SCRDUMP,KEYDUMP,ALIVE,PLATCHK}.COM "$sim"; do
-  if [ ! -f "$f" ]; then echo "missing $f (build the targets veldrnx_com, veldrnx_dos_tests, veldranox-sim)"; echo "0 passed, 1 failed"; exit 1; fi
+  if [ ! -f "$f" ]; then fail "missing $f" "build the targets veldrnx_com, veldrnx_dos_tests, veldranox-sim"; finish; exit 1; fi
 done
-command -v dosbox >/dev/null || { echo "dosbox is not installed"; echo "0 passed, 1 failed"; exit 1; }
+command -v dosbox >/dev/null || { fail "dosbox is not installed"; finish; exit 1; }
 
 # A case folder holds the program, the helpers, RC.BAT and the case's CASE.BAT; it is drive C:.
 new_case() {
@@ -268,7 +260,7 @@ if [ "${DOS_TESTS_PART:-all}" != headless ]; then
 
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   fail "keyed runs" "Xvfb and xdotool are needed for them"
-  echo "$passed passed, $failed failed"
+  finish
   exit 1
 fi
 
@@ -465,5 +457,4 @@ keyed_cga
 
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -38,5 +38,5 @@ expect() {
 # finish: the count, and the suite's exit status.
 finish() {
   echo "$checks_passed passed, $checks_failed failed"
-  [ "$checks_failed" -eq 0 ] && [ "$checks_passed" -gt 0 ]
+  [ "$checks_failed" -eq 0 ]
 }

@@ -5,19 +5,7 @@ set -u
 sim=${1:?usage: run_tests.sh path/to/veldranox-sim}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() {  # name, then a command that must succeed
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
+source "$(dirname "$0")/../lib/checks.sh"
 
 run() {  # expected exit code, then the runner's arguments; output in $work/out, $work/err
   local expected=$1
@@ -140,5 +128,4 @@ check empty_stdin_ends_at_the_banner empty_stdin_ends_at_the_banner
 check bad_input_gets_exit_code_2 bad_input_gets_exit_code_2
 check script_running_out_keeps_shots_so_far script_running_out_keeps_shots_so_far
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -10,6 +10,7 @@ veldranox=$2
 sim=$3
 check=$4
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/checks.sh"
 
 if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed: skipping the terminal test $case_name"
@@ -27,12 +28,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A case stops at its first failure, with the pane as it then stands.
 fail() {
-  echo "FAIL ($case_name): $*"
+  checks_failed=$((checks_failed + 1))
+  echo "FAIL  $case_name: $*"
   if [ -S "$socket" ]; then
     echo "--- the pane:"
     t capture-pane -p -t run 2>/dev/null
   fi
+  finish
   exit 1
 }
 
@@ -274,4 +278,5 @@ case $case_name in
     exit 2
     ;;
 esac
-echo "ok: $case_name"
+pass "$case_name"
+finish

@@ -25,11 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../lib/checks.sh"
 
 # wait_for_file PATH SECONDS
 wait_for_file() {
@@ -332,8 +328,4 @@ case $suite in
     ;;
 esac
 
-if ((failures > 0)); then
-  echo "$failures window check(s) failed"
-  exit 1
-fi
-echo "window $suite checks passed"
+finish
