@@ -27,14 +27,6 @@ constexpr int warning_colour = colour::blinking + colour::light_red;
 constexpr int all_clear_colour = colour::white;
 constexpr int32_t mark_seconds = 4;
 
-bool same_text(Text a, Text b) {
-  if (a.length != b.length) return false;
-  for (uint8_t i = 0; i < a.length; ++i) {
-    if (a.chars[i] != b.chars[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const Text banner[banner_rows] = {
@@ -54,6 +46,8 @@ const Text warning_line = text("YOUR CPU IS EXPERIENCING THE SIGNS OF THE FDIV E
 const Text all_clear_line =
     text("Your system checks out as normal.  You have no signs of the FDIV anomaly.");
 
+namespace {
+
 void show_intro_screen() {
   clear_screen();
   set_colour(banner_text_colour);
@@ -62,11 +56,13 @@ void show_intro_screen() {
   for (int row = first_figure_row; row < banner_rows; ++row) print_line(banner[row]);
 }
 
+}  // namespace
+
 void run_sequence() {
   show_intro_screen();
 
   // The one loop of the run: any key text ends it, and is thrown away.
-  while (same_text(KeyboardService::poll_key(), empty_text)) {
+  while (KeyboardService::poll_key().length == 0) {
   }
 
   set_screen_mode(8);

@@ -12,7 +12,6 @@ extern const Text banner[banner_rows];  // row by row; rows 6 and 8 share one st
 extern const Text warning_line;
 extern const Text all_clear_line;
 
-void show_intro_screen();
 [[noreturn]] void run_sequence();
 
 }  // namespace run
