@@ -17,17 +17,17 @@ using colour::light_green;
 using colour::light_red;
 using colour::white;
 
-constexpr Figure F = Figure::fill_box;
-constexpr Figure B = Figure::draw_box;
-constexpr Figure Fill = Figure::flood_fill;
+constexpr Figure Solid = Figure::fill_box;
+constexpr Figure Frame = Figure::draw_box;
+constexpr Figure Flood = Figure::flood_fill;
 
 // Code page 437 character 250, a small centred dot, between the letters.
-#define DOTTED_PROCESSOR \
-  "P\xFAR\xFA"           \
-  "O\xFA"                \
-  "C\xFA"                \
-  "E\xFAS\xFAS\xFA"      \
-  "O\xFAR"
+constexpr char dotted_processor[] =
+    "P\xFAR\xFA"
+    "O\xFA"
+    "C\xFA"
+    "E\xFAS\xFAS\xFA"
+    "O\xFAR";
 
 }  // namespace
 
@@ -39,27 +39,27 @@ static_assert(sizeof(" VELDRANOX 1.3  FDIV check  -  released by the VELDRANOX a
 // clang-format off
 const DrawingStep drawing_list[15] = {
     //  figure  first        second       colour      border
-    {F,    {315, 10},  {325, 200}, light_red,  0},          // divider bar, clipped at y 199
-    {B,    {0, 10},    {639, 199}, light_red,  0},          // frame
-    {Fill, {20, 20},   {0, 0},     dark_grey,  light_red},  // left half
-    {Fill, {610, 20},  {0, 0},     dark_grey,  light_red},  // right half
-    {B,    {260, 160}, {300, 190}, white,      0},          // left check box
-    {B,    {340, 160}, {380, 190}, white,      0},          // right check box
-    {Fill, {261, 161}, {0, 0},     black,      white},      // inside of the left box
-    {Fill, {341, 161}, {0, 0},     black,      white},      // inside of the right box
-    {F,    {70, 40},   {210, 100}, black,      0},          // defective Pentium
-    {F,    {340, 35},  {440, 75},  black,      0},          // i486
-    {F,    {460, 85},  {550, 125}, black,      0},          // 386
-    {F,    {350, 110}, {425, 140}, black,      0},          // 286
-    {F,    {430, 150}, {550, 165}, black,      0},          // 8086
-    {F,    {450, 175}, {570, 190}, black,      0},          // 8088
-    {F,    {462, 20},  {598, 75},  black,      0},          // repaired Pentium
+    {Solid, {315, 10},  {325, 200}, light_red,  0},          // divider bar, clipped at y 199
+    {Frame, {0, 10},    {639, 199}, light_red,  0},          // frame
+    {Flood, {20, 20},   {0, 0},     dark_grey,  light_red},  // left half
+    {Flood, {610, 20},  {0, 0},     dark_grey,  light_red},  // right half
+    {Frame, {260, 160}, {300, 190}, white,      0},          // left check box
+    {Frame, {340, 160}, {380, 190}, white,      0},          // right check box
+    {Flood, {261, 161}, {0, 0},     black,      white},      // inside of the left box
+    {Flood, {341, 161}, {0, 0},     black,      white},      // inside of the right box
+    {Solid, {70, 40},   {210, 100}, black,      0},          // defective Pentium
+    {Solid, {340, 35},  {440, 75},  black,      0},          // i486
+    {Solid, {460, 85},  {550, 125}, black,      0},          // 386
+    {Solid, {350, 110}, {425, 140}, black,      0},          // 286
+    {Solid, {430, 150}, {550, 165}, black,      0},          // 8086
+    {Solid, {450, 175}, {570, 190}, black,      0},          // 8088
+    {Solid, {462, 20},  {598, 75},  black,      0},          // repaired Pentium
 };
 
 const Label labels[13] = {
     // row col  colouring                 colour       text
     {8,  15, Colouring::keep,          white,       text("Pentium")},
-    {10, 10, Colouring::keep,          white,       text(DOTTED_PROCESSOR)},
+    {10, 10, Colouring::keep,          white,       text(dotted_processor)},
     {7,  47, Colouring::keep,          white,       text("i486")},
     {8,  45, Colouring::keep,          white,       text("  SX/DX")},
     {13, 60, Colouring::keep,          white,       text("386 SX/DX")},
@@ -67,7 +67,7 @@ const Label labels[13] = {
     {20, 60, Colouring::keep,          white,       text("8086")},
     {23, 63, Colouring::keep,          white,       text("8088")},
     {5,  64, Colouring::keep,          white,       text("Pentium")},
-    {7,  59, Colouring::keep,          white,       text(DOTTED_PROCESSOR)},
+    {7,  59, Colouring::keep,          white,       text(dotted_processor)},
     {15, 7,  Colouring::after_locate,  light_red,   text("*** D E F E C T I V E ***")},
     {9,  61, Colouring::before_locate, light_green, text("REPAIRED Ver")},
     {23, 4,  Colouring::before_locate, white,       text("Press any key to begin...")},
