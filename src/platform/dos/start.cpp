@@ -86,8 +86,6 @@ bool handle_is_console(uint16_t handle, uint16_t console_bit) {
   return (regs.dx & 0x80) != 0 && (regs.dx & console_bit) != 0;
 }
 
-}  // namespace
-
 void take_vector(int index) {
   Vector& v = vectors[index];
   if (v.taken || version < dos_2_0) return;
@@ -95,6 +93,8 @@ void take_vector(int index) {
   set_vector(v.number, v.handler);
   v.taken = true;
 }
+
+}  // namespace
 
 void take_keyboard_and_tick() {
   take_vector(keyboard_vector);
