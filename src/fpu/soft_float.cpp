@@ -293,34 +293,31 @@ WideQuotient exact_divide(uint64_t a, uint64_t b) {
   return q;
 }
 
-Extended from_single(uint32_t bits) {
-  uint16_t sign = static_cast<uint16_t>((bits >> 16) & sign_bit);
-  uint16_t exponent = (bits >> 23) & 0xFF;
-  uint64_t fraction = bits & 0x7FFFFF;
-  if (exponent == 0xFF)
-    return {integer_bit | (fraction << 40), static_cast<uint16_t>(sign | 0x7FFF)};
+namespace {
+
+// An IEEE value taken apart: its sign in bit 15, its biased exponent (all_ones for infinities
+// and NaNs), its fraction moved up to sit just below the integer bit.
+Extended widen(uint16_t sign, uint16_t exponent, uint16_t all_ones, uint64_t fraction,
+               int32_t bias) {
+  if (exponent == all_ones) return {integer_bit | fraction, static_cast<uint16_t>(sign | 0x7FFF)};
   if (exponent == 0) {
     if (fraction == 0) return zero(sign);
-    Unpacked u = normalise(fraction << 40, 1 - single_bias + extended_bias);
+    Unpacked u = normalise(fraction, 1 - bias + extended_bias);
     return {u.significand, static_cast<uint16_t>(sign | u.exponent)};
   }
-  return {integer_bit | (fraction << 40),
-          static_cast<uint16_t>(sign | (exponent - single_bias + extended_bias))};
+  return {integer_bit | fraction, static_cast<uint16_t>(sign | (exponent - bias + extended_bias))};
+}
+
+}  // namespace
+
+Extended from_single(uint32_t bits) {
+  return widen(static_cast<uint16_t>((bits >> 16) & sign_bit), (bits >> 23) & 0xFF, 0xFF,
+               uint64_t{bits & 0x7FFFFF} << 40, single_bias);
 }
 
 Extended from_double(uint64_t bits) {
-  uint16_t sign = static_cast<uint16_t>((bits >> 48) & sign_bit);
-  uint16_t exponent = (bits >> 52) & 0x7FF;
-  uint64_t fraction = bits & 0xFFFFFFFFFFFFF;
-  if (exponent == 0x7FF)
-    return {integer_bit | (fraction << 11), static_cast<uint16_t>(sign | 0x7FFF)};
-  if (exponent == 0) {
-    if (fraction == 0) return zero(sign);
-    Unpacked u = normalise(fraction << 11, 1 - double_bias + extended_bias);
-    return {u.significand, static_cast<uint16_t>(sign | u.exponent)};
-  }
-  return {integer_bit | (fraction << 11),
-          static_cast<uint16_t>(sign | (exponent - double_bias + extended_bias))};
+  return widen(static_cast<uint16_t>((bits >> 48) & sign_bit), (bits >> 52) & 0x7FF, 0x7FF,
+               (bits & 0xFFFFFFFFFFFFF) << 11, double_bias);
 }
 
 uint32_t to_single(Extended value, uint16_t control_word, uint16_t& status) {
