@@ -114,7 +114,6 @@ struct AtReport {
   uint16_t control_word = 0;
   uint16_t exceptions = 0xFFFF;
 };
-AtReport at_report;
 
 constexpr uint16_t exception_bits = 0x003F;
 // The control word's masks, precision, rounding and infinity control; the x87 reads its
@@ -123,7 +122,7 @@ constexpr uint16_t control_bits = 0x1F3F;
 
 // Time runs while the program waits; once the report is written, the floating-point unit is
 // looked at and one key is pressed for the report's wait.
-void host_idle() {
+void host_idle(AtReport& at_report) {
   if (pc::machine.console_data.empty()) {
     pc::tick();
     return;
@@ -172,9 +171,9 @@ TEST_P(FaultPaths, ReportThenEverythingPutBack) {
       pc::machine.unit_override = &injected_unit;
     }
     pc::machine.break_checking = break_at_start;
-    pc::machine.host.idle = &host_idle;
+    AtReport at_report;
+    pc::machine.host.idle = [&at_report] { host_idle(at_report); };
     for (const char key : {'p', 'q', 'r'}) pc::press_key(pc::key_for_character(key)->stroke);
-    at_report = AtReport{};
 
     const int exit_code = pc::run_code([&] { start_up_then_fault(c); });
     pc::machine.host = pc::Host{};

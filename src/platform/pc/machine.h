@@ -36,8 +36,8 @@ struct KeyStroke {
 // (and at every poll of an empty keyboard queue): it advances time with tick() and presses keys
 // with press_key(). activity runs whenever the program changes the screen or writes output.
 struct Host {
-  void (*idle)() = nullptr;
-  void (*activity)() = nullptr;
+  std::function<void()> idle;
+  std::function<void()> activity;
 };
 
 struct Machine {
