@@ -10,10 +10,7 @@
 #include "fpu/soft_float.h"
 #include "fpu/unit.h"
 #include "fpu/x87_unit.h"
-#if __has_include("platform/pc/srt_divider.h")
 #include "platform/pc/srt_divider.h"
-#define HAVE_SRT_MODEL 1
-#endif
 
 namespace {
 
@@ -146,7 +143,6 @@ BENCHMARK(host_x87_rounded)->Name("divide/host_x87_rounded");
 BENCHMARK_CAPTURE(unit_divide, host_x87, &x87::unit)->Name("divide/host_x87_unit");
 #endif
 
-#ifdef HAVE_SRT_MODEL
 BENCHMARK_TEMPLATE(significand_divide, pc::srt_correct_divide)
     ->Name("divide/srt_correct_significand");
 BENCHMARK_TEMPLATE(significand_divide, pc::srt_flawed_divide)
@@ -154,6 +150,5 @@ BENCHMARK_TEMPLATE(significand_divide, pc::srt_flawed_divide)
 BENCHMARK_TEMPLATE(rounded_divide, pc::srt_correct_divide)->Name("divide/srt_correct_rounded");
 BENCHMARK_TEMPLATE(rounded_divide, pc::srt_flawed_divide)->Name("divide/srt_flawed_rounded");
 BENCHMARK_CAPTURE(unit_divide, srt_flawed, &pc::flawed_float_unit)->Name("divide/srt_flawed_unit");
-#endif
 
 }  // namespace
