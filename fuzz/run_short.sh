@@ -17,27 +17,21 @@ root=$(cd "$here/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-25}}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
-passed=0
-failed=0
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
-}
+source "$root/tests/lib/checks.sh"
 
 compiler=$(command -v clang++ || command -v clang++-14 || true)
 if [ -z "$compiler" ]; then
-  echo "FAIL  no clang++ (Debian packages clang, libclang-rt-14-dev)"
-  failed=1
+  fail "no clang++ (Debian packages clang, libclang-rt-14-dev)"
   finish
+  exit
 fi
 if ! { cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$compiler" \
          -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.log" 2>&1 &&
        cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1; }; then
   tail -n 30 "$build.log"
-  echo "FAIL  building the fuzz targets (log: $build.log)"
-  failed=1
+  fail "building the fuzz targets (log: $build.log)"
   finish
+  exit
 fi
 
 # target|extra libFuzzer options. The runner prints the program's output and its own messages
@@ -69,13 +63,11 @@ for target in "${targets[@]}"; do
   status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   if [ $status -eq 0 ]; then
-    passed=$((passed + 1))
-    echo "ok    $name: ${runs:-?} inputs in ${seconds} s, no finding"
+    pass "$name: ${runs:-?} inputs in ${seconds} s, no finding"
   else
-    failed=$((failed + 1))
-    echo "FAIL  $name (exit status $status; log: $log)"
-    grep -m 5 -E 'fuzz check failed|ERROR: |runtime error|SUMMARY' "$log" | sed 's/^/      /'
-    ls "$build/findings/$name-"* 2>/dev/null | sed 's/^/      input: /'
+    mapfile -t details < <(grep -m 5 -E 'fuzz check failed|ERROR: |runtime error|SUMMARY' "$log"
+      ls "$build/findings/$name-"* 2>/dev/null | sed 's/^/input: /')
+    fail "$name (exit status $status; log: $log)" "${details[@]}"
   fi
 done
 finish

@@ -1,5 +1,6 @@
-# The shell suites' common reporting: each check passes or fails by name, and the suite ends with
-# "N passed, M failed" and a non-zero status when anything failed. Source it, then call finish.
+# The shell suites' common reporting (tests/*/run_tests.sh, fuzz/run_short.sh): each check
+# passes or fails by name, and a suite ends with "N passed, M failed" and a non-zero status when
+# anything failed. Source it, then call finish.
 
 checks_passed=0
 checks_failed=0
