@@ -675,7 +675,7 @@ uint8_t emulated_registers_in_use() {
 
 }  // namespace
 
-const fpu::Unit emulated_unit = {
+constinit const fpu::Unit emulated_unit = {
     emulated_reset,
     emulated_set_control_word,
     emulated_load_single,
