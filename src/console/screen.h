@@ -4,8 +4,6 @@
 // fatal error report.
 #pragma once
 
-#include <cstdint>
-
 #include "console/raster.h"
 #include "console/text.h"
 

@@ -1,8 +1,6 @@
 // The run from the banner to the verdict: the order of every screen, wait and mode switch.
 #pragma once
 
-#include <cstddef>
-
 #include "console/text.h"
 
 namespace run {

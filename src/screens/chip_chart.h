@@ -2,7 +2,6 @@
 // and the verdict mark.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "console/screen.h"

@@ -1,10 +1,6 @@
 // The floating-point units of the emulated PC, and its error signal.
 #pragma once
 
-#include <cstdint>
-
-#include "fpu/unit.h"
-
 namespace pc {
 
 void take_float_signal();

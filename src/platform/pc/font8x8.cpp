@@ -7,7 +7,6 @@
 #include "platform/pc/font8x8.h"
 
 #include <array>
-#include <cstddef>
 
 namespace pc {
 namespace {
