@@ -9,6 +9,28 @@
         .section .start, "ax"
         .globl _start
 _start:
+        // The processor first, in 8086 code: from the 386 on, FLAGS bits 12-15 hold what is put
+        // there (bit 15 reads 0); the 8086, 8088 and 80186 read them as ones, the 286 in real
+        // mode as zeros. Older processors get one line and exit code 1 before anything else.
+        pushfw                          // the flags as found, put back below
+        pushfw
+        popw %ax
+        andb $0x0F, %ah
+        pushw %ax
+        popfw
+        pushfw
+        popw %ax
+        cmpb $0xF0, %ah
+        jae .Lold_processor
+        orb $0xF0, %ah
+        pushw %ax
+        popfw
+        pushfw
+        popw %ax
+        popfw
+        testb $0xF0, %ah
+        jz .Lold_processor
+
         cld
         // Enough memory for the image, the zeroed data and the stack? PSP:0002 holds the first
         // segment past the block DOS gave us.
@@ -57,6 +79,17 @@ _start:
 
 .Lno_memory_text:
         .ascii "Not enough memory\r\n$"
+
+.Lold_processor:
+        movw $.Lold_processor_text, %dx
+        movb $0x09, %ah
+        int $0x21
+        movw $0x4C01, %ax
+        int $0x21
+        int $0x20                       // DOS 1 has no function 4Ch
+
+.Lold_processor_text:
+        .ascii "VELDRANOX needs a 386 or later processor.\r\n$"
 
 
 // void dos_call_interrupt(uint32_t number, dos::Registers* regs)
