@@ -3,10 +3,15 @@
 the headless runner's pictures. Standard library only.
 
   dos_check.py stage PNG                 prints what a DOSBox screenshot shows: banner, chart,
-                                         prompt, erased, mark-normal, mark-flawed, text, other
+                                         prompt, erased, mark-normal, mark-flawed, page1, page2,
+                                         page3, text, other
   dos_check.py chart DOSBOX_PNG SIM_PNG  compares a DOSBox chart with the runner's chart
   dos_check.py screen SCRDUMP TXT ATTR   compares a SCRDUMP.COM dump with the runner's text dump
   dos_check.py keys KEYDUMP              prints the queued keys as "CCSS" words
+  dos_check.py split SHOTS PREFIX        splits LAUNCH's -keyshots file into PREFIX1.SCR ...;
+                                         prints how many
+  dos_check.py cursor SCRDUMP            prints the cursor's place as "row R column C"
+  dos_check.py attributes SCRDUMP ROW    prints the attributes of a row (from 1) in hex
 """
 
 import struct
@@ -137,6 +142,17 @@ def stage(path):
         figures = [rows[y][x] for y in range(3 * cell_height, 10 * cell_height) for x in range(0, 400)]
         if 15 in banner_row and 9 in figures:
             return "banner"
+        # The flaw pages by their blank rows, looking at the upper half of each cell only (the
+        # cursor is drawn in the lower half): page 1 from row 3 to 20, page 2 rows 1 to 18, page 3
+        # rows 1 to 4 with the notice from row 6.
+        lit = [any(rows[y][x] for y in range(r * cell_height, r * cell_height + cell_height // 2)
+                   for x in range(width)) for r in range(ROWS)]
+        if not lit[1] and all(lit[2:8]) and lit[19] and not any(lit[20:]):
+            return "page1"
+        if all(lit[0:5]) and lit[17] and not any(lit[18:]):
+            return "page2"
+        if all(lit[0:4]) and not lit[4] and all(lit[5:9]) and not any(lit[14:]):
+            return "page3"
         return "text"
     return "other"
 
@@ -257,6 +273,20 @@ def main(argv):
         return compare_chart(argv[1], argv[2])
     if len(argv) == 4 and argv[0] == "screen":
         return compare_screen(argv[1], argv[2], argv[3])
+    if len(argv) == 3 and argv[0] == "split":
+        data = open(argv[1], "rb").read()
+        size = 8 + ROWS * COLUMNS * 2
+        for i in range(len(data) // size):
+            open(f"{argv[2]}{i + 1}.SCR", "wb").write(data[i * size:(i + 1) * size])
+        print(len(data) // size if len(data) % size == 0 else "damaged")
+        return 0
+    if len(argv) == 2 and argv[0] == "cursor":
+        row, column = read_scrdump(argv[1])["cursor"]
+        print(f"row {row + 1} column {column + 1}")
+        return 0
+    if len(argv) == 3 and argv[0] == "attributes":
+        print(read_scrdump(argv[1])["attrs"][int(argv[2]) - 1].hex().upper())
+        return 0
     if len(argv) == 2 and argv[0] == "keys":
         data = open(argv[1], "rb").read()
         print(" ".join(f"{data[i]:02X}{data[i + 1]:02X}" for i in range(0, len(data) - 1, 2)))

@@ -286,7 +286,31 @@ key_space "key 32"
 key_enter "key 13"
 key_z "key 122"
 key_lshift "key 304"
+key_a "key 97"
+key_b "key 98"
 EOF
+
+# The program as a flawed Pentium runs it: a copy whose held correct quotient is the flawed
+# Pentium's 4195835/3145727, so that DOSBox's correct quotient differs from it and the probe's
+# comparison answers Flawed. Exactly one place in the file holds the double, and nothing else
+# changes.
+flawed_program=$work/FLAWED.COM
+python3 - "$program" "$flawed_program" <<'EOF' > "$work/flawed.txt" 2>&1
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+sound = struct.pack("<d", 4195835 / 3145727)
+flawed = struct.pack("<Q", 0x3FF556FEC7254ED1)
+if data.count(sound) != 1:
+    sys.exit(f"the quotient 4195835/3145727 stands {data.count(sound)} times in the program")
+at = data.find(sound)
+copy = data[:at] + flawed + data[at + 8:]
+differing = [i for i in range(len(data)) if data[i] != copy[i]]
+if len(copy) != len(data) or not differing or not all(at <= i < at + 8 for i in differing):
+    sys.exit("the copy differs outside the quotient")
+open(sys.argv[2], "wb").write(copy)
+EOF
+expect "flawed copy: the held quotient found once and replaced, the rest unchanged" \
+  "$([ -f "$flawed_program" ] && echo made || cat "$work/flawed.txt")" made
 
 # The DOSBox window as it is now: SDL may open a new one when the video mode changes.
 press() {
@@ -340,13 +364,21 @@ start_dosbox() {
   return 1
 }
 
-# keyed_run NAME MACHINE LAUNCH_OPTIONS SIM_OPTIONS...: the whole run, keys typed as a user would.
+# keyed_run NAME MACHINE LAUNCH_OPTIONS VERDICT SIM_OPTIONS...: the whole run, keys typed as a
+# user would. VERDICT normal, or flawed for the flawed copy: its two page waits are ended by a
+# and b, and LAUNCH pictures the text screen at every key.
 keyed_run() {
-  local name=$1 machine=$2 launch_options=$3
-  shift 3
-  local dir
+  local name=$1 machine=$2 launch_options=$3 verdict=$4
+  shift 4
+  local dir sim_keys="Space,Enter,-" queued="0D1C"
   dir=$(new_case "keyed-$name")
   [ -f "$work/env-$name.txt" ] && cp "$work/env-$name.txt" "$dir/ENV.TXT"
+  if [ "$verdict" = flawed ]; then
+    cp "$flawed_program" "$dir/VELDRNX.COM"
+    launch_options="$launch_options -keyshots RUN.KSH"
+    sim_keys="$sim_keys,a,b"
+    queued="0D1C 611E 6230"
+  fi
   write_batch "$dir" "LAUNCH RUN.REP $launch_options VELDRNX.COM" "SCRDUMP RUN.SCR" "KEYDUMP RUN.KEY" "ALIVE AFTER"
   write_conf "$dir" "$machine" "$mapper"
   if ! start_dosbox "$dir"; then
@@ -371,11 +403,24 @@ keyed_run() {
     [ $ok = 1 ] && fail "keyed $name: the chart with its prompt shows"
     ok=0
   fi
-  if [ $ok = 1 ] && mark=$(wait_stage "$dir" mark-normal); then
+  if [ $ok = 1 ] && mark=$(wait_stage "$dir" "mark-$verdict"); then
     mark=$(shot "$dir")  # a second picture, surely after both strokes of the X
   else
     [ $ok = 1 ] && fail "keyed $name: the verdict mark shows"
     ok=0
+  fi
+  if [ $ok = 1 ] && [ "$verdict" = flawed ]; then
+    local page key
+    for page in "1 a" "2 b"; do
+      read -r page key <<< "$page"
+      if wait_stage "$dir" "page$page" > /dev/null; then
+        sleep 0.5
+        press "$key"
+      else
+        fail "keyed $name: page $page shows" && ok=0 && break
+      fi
+    done
+    [ $ok = 1 ] && ! wait_stage "$dir" page3 > /dev/null && fail "keyed $name: page 3 shows" && ok=0
   fi
   if [ $ok = 1 ]; then
     for _ in $(seq 300); do [ -f "$dir/AFTER.RDY" ] && break; sleep 0.1; done
@@ -387,7 +432,7 @@ keyed_run() {
   [ $status -eq 124 ] && fail "keyed $name: DOSBox did not finish within $keyed_limit s"
   [ $ok = 1 ] || return
 
-  sim_run "$dir" ref --keys "Space,Enter,-" "$@"
+  sim_run "$dir" ref --keys "$sim_keys" "$@"
   local sim_mark
   sim_mark=$(ls "$dir"/sim-ref/*-mark.png | head -1)
   if "${check[@]}" chart "$mark" "$sim_mark" > "$dir/chart.txt"; then
@@ -406,12 +451,35 @@ keyed_run() {
     fail "keyed $name: the text screen after the run, as the runner's" "$(cat "$dir/screen.txt")"
   fi
   expect "keyed $name: exit code 0" "$(report_line "$dir/RUN.REP" exit)" "exit 0"
-  expect "keyed $name: the key that ended the prompt wait is still queued" "$("${check[@]}" keys "$dir/RUN.KEY")" "0D1C"
+  if [ "$verdict" = flawed ]; then keyed_pages "$name" "$dir"; fi
+  expect "keyed $name: the keys that ended the waits are still queued" "$("${check[@]}" keys "$dir/RUN.KEY")" "$queued"
   expect "keyed $name: every vector put back" "$(report_line "$dir/RUN.REP" changed)" "changed"
   expect "keyed $name: the next program's clock and keyboard work" "$(file_text "$dir/AFTER.TXT" | tr '\n' ' ')" "ticks ok key 7A2C "
   echo "$dir" > "$work/last-keyed"
 }
 
+# keyed_pages NAME DIR: the flaw pages as the program showed them while it waited for a and b
+# (the last two of LAUNCH's pictures in text mode), against the runner's pages.
+keyed_pages() {
+  local name=$1 dir=$2 count
+  count=$("${check[@]}" split "$dir/RUN.KSH" "$dir/KEY" 2>&1)
+  if ! [[ "$count" =~ ^[0-9]+$ ]] || [ "$count" -lt 2 ]; then
+    fail "keyed $name: pictures of the screen at the page keys" "got: $count"
+    return
+  fi
+  local page shot cursor
+  for page in "1 $((count - 1)) 21" "2 $count 19"; do
+    read -r page shot cursor <<< "$page"
+    if "${check[@]}" screen "$dir/KEY$shot.SCR" "$dir"/sim-ref/*-page$page.txt "$dir"/sim-ref/*-page$page.attr > "$dir/page$page.txt"; then
+      pass "keyed $name: page $page during its wait, as the runner's"
+    else
+      fail "keyed $name: page $page during its wait, as the runner's" "$(cat "$dir/page$page.txt")"
+    fi
+    expect "keyed $name: the cursor during the wait of page $page" "$("${check[@]}" cursor "$dir/KEY$shot.SCR")" "row $cursor column 1"
+  done
+  expect "keyed $name: the warning line blinks in light red on black (attribute 8Ch)" \
+    "$("${check[@]}" attributes "$dir/KEY$((count - 1)).SCR" 1 | cut -c1-110)" "$(printf '8C%.0s' $(seq 55))"
+}
 
 # The fatal report on a display without the graphics mode, both handles the console: it asks for
 # a key, which is typed until the program has gone (keys typed during its short delay are
@@ -453,15 +521,17 @@ keyed_cga() {
 }
 
 echo "== keyed runs in a DOSBox window"
-keyed_run vga svga_s3 ""
+keyed_run vga svga_s3 "" normal
 expect "keyed vga: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
-keyed_run ega ega "" --display ega
-keyed_run nofpu svga_s3 "-nofpu" --fpu none
+keyed_run ega ega "" normal --display ega
+keyed_run nofpu svga_s3 "-nofpu" normal --fpu none
 expect "keyed nofpu: no x87 instruction in the whole run" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 0273"
 printf 'NO87=\r\n' > "$work/env-no87.txt"
-keyed_run no87 svga_s3 "-env ENV.TXT" --env "NO87="
+keyed_run no87 svga_s3 "-env ENV.TXT" normal --env "NO87="
 expect "keyed NO87: no x87 instruction in the whole run" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 0273"
 keyed_cga
+keyed_run flawed svga_s3 "" flawed --fpu flawed
+expect "keyed flawed: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
 
 fi
 
