@@ -55,7 +55,7 @@ struct Machine {
   const fpu::Unit* unit_override = nullptr;
   int equipment_override = -1;
 
-  // Display.
+  // Display. In BIOS modes 0 and 1 (40x25) a row is the first 40 cells of a row of cells.
   uint8_t video_mode = 0x03;
   uint8_t start_video_mode = 0x03;
   uint8_t pixels[screen_height][screen_width] = {};
