@@ -1,7 +1,9 @@
 // LAUNCH.COM: starts a program the way the tests need and reports what it left behind.
 //
-//   LAUNCH REPORT [-nofpu] [-env FILE] [-keyshots FILE] PROGRAM [ARGUMENTS]
+//   LAUNCH REPORT [-mode N] [-rows50] [-nofpu] [-env FILE] [-keyshots FILE] PROGRAM [ARGUMENTS]
 //
+// -mode      sets BIOS video mode N (hex) first, for a program started in that text mode
+// -rows50    then loads the 8x8 font (INT 10h/1112h): 50 rows on a VGA, 43 on an EGA
 // -nofpu     hooks INT 11h so that the equipment word shows no floating-point unit
 // -env       gives the program the environment in FILE, one entry per line, byte for byte
 //            (lower-case names and leading blanks included, which COMMAND.COM's SET would not
@@ -99,7 +101,7 @@ uint16_t control_word() {
 void helper_main() {
   char* words[16];
   const int count = helper::command_words(words, 16);
-  if (count < 2) fail("usage: LAUNCH REPORT [-nofpu] [-env FILE] [-keyshots FILE] PROGRAM ...");
+  if (count < 2) fail("usage: LAUNCH REPORT [-mode N] [-rows50] [-nofpu] [-env FILE] ... PROGRAM");
   const char* report_name = words[0];
   int next = 1;
   bool hide_unit = false;
@@ -108,6 +110,24 @@ void helper_main() {
   while (next < count && words[next][0] == '-') {
     if (helper::same(words[next], "-nofpu")) {
       hide_unit = true;
+      ++next;
+    } else if (helper::same(words[next], "-mode") && next + 1 < count) {
+      uint16_t mode = 0;
+      for (const char* p = words[next + 1]; *p != 0; ++p) {
+        const char c = static_cast<char>(*p | 0x20);
+        if (c >= '0' && c <= '9') {
+          mode = static_cast<uint16_t>(mode * 16 + (c - '0'));
+        } else if (c >= 'a' && c <= 'f') {
+          mode = static_cast<uint16_t>(mode * 16 + (c - 'a' + 10));
+        } else {
+          fail("-mode takes a hexadecimal mode number");
+        }
+      }
+      if (mode > 0x7F) fail("-mode takes a hexadecimal mode number");
+      dos::call_ax(0x10, mode);
+      next += 2;
+    } else if (helper::same(words[next], "-rows50")) {
+      dos::call_ax(0x10, 0x1112);
       ++next;
     } else if (helper::same(words[next], "-env") && next + 1 < count) {
       block.environment_segment = build_environment(words[next + 1]);

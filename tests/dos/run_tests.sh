@@ -241,6 +241,35 @@ for version in "2 0|2.0" "1 10|1.10" "2 10|2.10" "3 30|3.30"; do
   expect "DOS $sim_version: every vector put back" "$(report_line "$dir/RUN.REP" changed)" "changed"
 done
 
+echo "== start-up text modes"
+# name|LAUNCH options|runner options|the mode wanted after the run. The run ends at the banner, so
+# the start-up mode stays: 40 columns (the banner wrapped at column 40, as the runner wraps it)
+# and 50 rows (the banner as in 80x25).
+for start in "mode0|-mode 0|--start-mode 0|00h 40x25" "mode1|-mode 1|--start-mode 1|01h 40x25" \
+  "rows50|-mode 3 -rows50||03h 80x50"; do
+  IFS='|' read -r name launch_options sim_options shape <<< "$start"
+  dir=$(new_case "start-$name")
+  write_batch "$dir" "LAUNCH RUN.REP $launch_options VELDRNX.COM < EMPTY.TXT" "SCRDUMP RUN.SCR"
+  run_headless "$dir" svga_s3
+  # shellcheck disable=SC2086  # the runner's options are words
+  sim_run "$dir" ref $sim_options --stdin "$dir/EMPTY.TXT"
+  if "${check[@]}" screen "$dir/RUN.SCR" "$dir"/sim-ref/*end.txt "$dir"/sim-ref/*end.attr "$shape" > "$dir/screen.txt"; then
+    pass "start in $shape: the whole banner, as the runner's"
+  else
+    fail "start in $shape: the whole banner, as the runner's" "$(cat "$dir/screen.txt")"
+  fi
+  if [ "$name" != rows50 ]; then
+    # Typed from the banner: its first line goes on in row 2, the figures' last in row 12.
+    expect "start in $shape: the banner's first line wraps after column 40" \
+      "$("${check[@]}" row "$dir/RUN.SCR" 1)|$("${check[@]}" row "$dir/RUN.SCR" 2)" \
+      "    Okay folks.  Sorry for the hassle, b|ut finally here's a working"
+    expect "start in $shape: the figures' last line wraps after column 40" \
+      "$("${check[@]}" row "$dir/RUN.SCR" 12)" "  OF ..."
+  fi
+  expect "start in $shape: exit code 0" "$(report_line "$dir/RUN.REP" exit)" "exit 0"
+  expect "start in $shape: every vector put back" "$(report_line "$dir/RUN.REP" changed)" "changed"
+done
+
 echo "== a CGA display"
 dir=$(new_case cga)
 write_batch "$dir" "VELDRNX < ONE.TXT" "call RC.BAT RUN.RC" "SCRDUMP RUN.SCR" \
@@ -272,8 +301,9 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   exit 1
 fi
 
-# Our own X server, on a display number it picks itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+# Our own X server, on a display number it picks itself; -noreset, so that a DOSBox starting
+# just as the previous one has gone does not meet a server in the middle of its reset.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -1 "$work/display")"
@@ -445,7 +475,18 @@ keyed_run() {
   else
     fail "keyed $name: the chart with its prompt agrees with the runner's" "$(cat "$dir/prompt.txt")"
   fi
-  if "${check[@]}" screen "$dir/RUN.SCR" "$dir"/sim-ref/*end.txt "$dir"/sim-ref/*end.attr > "$dir/screen.txt"; then
+  # end_shape: the mode the run ends in, when not 80x25 (the start-up mode put back); end_blank:
+  # a blank screen wanted after the run (a mode the runner does not model was set again).
+  local end_text end_attr
+  end_text=$(ls "$dir"/sim-ref/*end.txt | head -1)
+  end_attr=$(ls "$dir"/sim-ref/*end.attr | head -1)
+  if [ -n "${end_blank:-}" ]; then
+    for _ in $(seq 25); do printf '%80s\n' ""; done > "$dir/blank.txt"
+    for _ in $(seq 25); do printf '07%.0s' $(seq 80); echo; done > "$dir/blank.attr"
+    end_text=$dir/blank.txt
+    end_attr=$dir/blank.attr
+  fi
+  if "${check[@]}" screen "$dir/RUN.SCR" "$end_text" "$end_attr" "${end_shape:-03h 80x25}" > "$dir/screen.txt"; then
     pass "keyed $name: the text screen after the run, as the runner's"
   else
     fail "keyed $name: the text screen after the run, as the runner's" "$(cat "$dir/screen.txt")"
@@ -532,6 +573,10 @@ expect "keyed NO87: no x87 instruction in the whole run" "$(report_line "$(cat "
 keyed_cga
 keyed_run flawed svga_s3 "" flawed --fpu flawed
 expect "keyed flawed: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
+# Started in 40 columns: the banner wraps there, screen mode 0 is 80x25, the end puts mode 1 back
+# (blank, as a mode set leaves it). Started in 50 rows: the same, with 80x50 put back.
+end_shape="01h 40x25" keyed_run forty svga_s3 "-mode 1" normal --start-mode 1
+end_shape="03h 80x50" end_blank=1 keyed_run fifty svga_s3 "-mode 3 -rows50" normal
 
 fi
 
