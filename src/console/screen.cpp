@@ -33,10 +33,10 @@ uint8_t attribute() {
   return static_cast<uint8_t>(blink | ((state.background & 7) << 4) | (state.foreground & 15));
 }
 
-// Where print_line wraps: the start-up text mode may be narrower than screen mode 0, and the
-// banner must not lose the rest of its lines there.
+// Where print_line wraps: the start-up text mode may be narrower than screen modes 0 and 8, and
+// the banner must not lose the rest of its lines there.
 uint8_t row_width() {
-  return state.mode == Mode::text ? platform::text_columns() : columns;
+  return platform::text_columns();
 }
 
 void show_cursor() {

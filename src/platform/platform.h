@@ -27,7 +27,7 @@ void write_console(const char* bytes, uint16_t count);  // direct console output
 // text mode found at start may be narrower (40 columns).
 enum class VideoMode : uint8_t { text_80x25 = 0x03, graphics_640x200 = 0x0E };
 bool set_video_mode(VideoMode mode);    // false when the display cannot show that mode
-uint8_t text_columns();                 // cells in a row of the mode shown now
+uint8_t text_columns();                 // cells in a row of the mode shown now (80 in graphics)
 void restore_start_video_mode();        // only where the mode now differs from the one at start
 void clear_display(uint8_t attribute);  // text: blanks in that attribute; graphics: colour 0
 void set_cursor(uint8_t row, uint8_t column);

@@ -173,8 +173,7 @@ bool set_video_mode(VideoMode wanted) {
 }
 
 uint8_t text_columns() {
-  return dos::mode == dos::graphics_mode ? dos::bytes_per_row
-                                         : static_cast<uint8_t>(dos::screen_columns());
+  return static_cast<uint8_t>(dos::screen_columns());  // 80 in mode 0Eh too
 }
 
 void restore_start_video_mode() {
