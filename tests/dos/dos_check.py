@@ -5,6 +5,8 @@ the headless runner's pictures. Standard library only.
   dos_check.py stage PNG                 prints what a DOSBox screenshot shows: banner, chart,
                                          prompt, erased, mark-normal, mark-flawed, page1, page2,
                                          page3, text, other
+  dos_check.py warning PNG               prints whether row 1 of a text screenshot shows
+                                         anything: shown or hidden (a blinking line is both)
   dos_check.py chart DOSBOX_PNG SIM_PNG  compares a DOSBox chart with the runner's chart
   dos_check.py screen SCRDUMP TXT ATTR [SHAPE]
                                          compares a SCRDUMP.COM dump with the runner's text dump;
@@ -120,6 +122,14 @@ def chart_pixels(path):
     return rows
 
 
+def lit_rows(rows, width, height):
+    """Which of the 25 text rows show anything, looking at the upper half of each cell only (the
+    cursor is drawn in the lower half)."""
+    cell_height = height // ROWS
+    return [any(rows[y][x] for y in range(r * cell_height, r * cell_height + cell_height // 2)
+                for x in range(width)) for r in range(ROWS)]
+
+
 def stage(path):
     width, height, rows = dosbox_colours(path)
     pixels = chart_pixels(path)
@@ -146,11 +156,9 @@ def stage(path):
         figures = [rows[y][x] for y in range(3 * cell_height, 10 * cell_height) for x in range(0, width * 400 // 640)]
         if 15 in banner_row and 9 in figures:
             return "banner"
-        # The flaw pages by their blank rows, looking at the upper half of each cell only (the
-        # cursor is drawn in the lower half): page 1 from row 3 to 20, page 2 rows 1 to 18, page 3
+        # The flaw pages by their blank rows: page 1 from row 3 to 20, page 2 rows 1 to 18, page 3
         # rows 1 to 4 with the notice from row 6.
-        lit = [any(rows[y][x] for y in range(r * cell_height, r * cell_height + cell_height // 2)
-                   for x in range(width)) for r in range(ROWS)]
+        lit = lit_rows(rows, width, height)
         if not lit[1] and all(lit[2:8]) and lit[19] and not any(lit[20:]):
             return "page1"
         if all(lit[0:5]) and lit[17] and not any(lit[18:]):
@@ -275,6 +283,10 @@ def compare_screen(dump_path, txt_path, attr_path, shape="03h 80x25"):
 def main(argv):
     if len(argv) >= 2 and argv[0] == "stage":
         print(stage(argv[1]))
+        return 0
+    if len(argv) == 2 and argv[0] == "warning":
+        width, height, rows = dosbox_colours(argv[1])
+        print("shown" if lit_rows(rows, width, height)[0] else "hidden")
         return 0
     if len(argv) == 3 and argv[0] == "chart":
         return compare_chart(argv[1], argv[2])

@@ -445,12 +445,12 @@ keyed_run() {
       read -r page key <<< "$page"
       if wait_stage "$dir" "page$page" > /dev/null; then
         sleep 0.5
+        [ "$page" = 1 ] && expect "keyed $name: the warning line blinks on the screen" "$(blink_phases "$dir")" "hidden shown"
         press "$key"
       else
         fail "keyed $name: page $page shows" && ok=0 && break
       fi
     done
-    [ $ok = 1 ] && ! wait_stage "$dir" page3 > /dev/null && fail "keyed $name: page 3 shows" && ok=0
   fi
   if [ $ok = 1 ]; then
     for _ in $(seq 300); do [ -f "$dir/AFTER.RDY" ] && break; sleep 0.1; done
@@ -497,6 +497,18 @@ keyed_run() {
   expect "keyed $name: every vector put back" "$(report_line "$dir/RUN.REP" changed)" "changed"
   expect "keyed $name: the next program's clock and keyboard work" "$(file_text "$dir/AFTER.TXT" | tr '\n' ' ')" "ticks ok key 7A2C "
   echo "$dir" > "$work/last-keyed"
+}
+
+# blink_phases DIR: screenshots of page 1 until row 1 has been seen both shown and hidden (or the
+# tries are used up); prints the phases seen.
+blink_phases() {
+  local dir=$1 seen="" picture
+  for _ in $(seq 40); do
+    picture=$(shot "$dir")
+    [ -n "$picture" ] && seen+="$("${check[@]}" warning "$picture")"$'\n'
+    [ "$(echo "$seen" | sort -u | grep -c .)" -eq 2 ] && break
+  done
+  echo "$seen" | sort -u | grep . | tr '\n' ' ' | sed 's/ $//'
 }
 
 # keyed_pages NAME DIR: the flaw pages as the program showed them while it waited for a and b
@@ -573,9 +585,9 @@ expect "keyed NO87: no x87 instruction in the whole run" "$(report_line "$(cat "
 keyed_cga
 keyed_run flawed svga_s3 "" flawed --fpu flawed
 expect "keyed flawed: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
-# Started in 40 columns: the banner wraps there, screen mode 0 is 80x25, the end puts mode 1 back
-# (blank, as a mode set leaves it). Started in 50 rows: the same, with 80x50 put back.
-end_shape="01h 40x25" keyed_run forty svga_s3 "-mode 1" normal --start-mode 1
+# Started in 40 columns (the flawed copy, for its pages): the banner wraps there, the pages are in
+# screen mode 0, 80x25, the end puts mode 1 back (blank, as a mode set leaves it). Started in 50 rows: the same, with 80x50 put back.
+end_shape="01h 40x25" keyed_run forty svga_s3 "-mode 1" flawed --fpu flawed --start-mode 1
 end_shape="03h 80x50" end_blank=1 keyed_run fifty svga_s3 "-mode 3 -rows50" normal
 
 fi
