@@ -148,18 +148,23 @@ def main(argv):
         check(f"{model}: no call but the line and the exit",
               r["calls"] == ["INT 21h AH=09h", "INT 21h AH=4Ch"], ", ".join(r["calls"]))
 
-    # On a 386 the start runs as on the 286 up to the branch that tells them apart, then leaves
-    # that path: everything before the decision is what the 286 run checked above.
-    r386, r286 = runs["386"], runs["286"]
+    # On a 386 the start runs as on the old processors up to the branches that tell them apart,
+    # then leaves both paths: everything before the last of those decisions is what the runs
+    # above checked.
+    r386 = runs["386"]
     check("386: no line, on to the memory step", r386["output"] == b"" and r386["end"] == "memory step",
           f"wrote {r386['output']!r}, ended by {r386['end']}")
-    shared = 0
-    while (shared < min(len(r386["trace"]), len(r286["trace"]))
-           and r386["trace"][shared] == r286["trace"][shared]):
-        shared += 1
+
+    def shared_with(old):
+        n = 0
+        while n < min(len(r386["trace"]), len(old["trace"])) and r386["trace"][n] == old["trace"][n]:
+            n += 1
+        return n
+
+    shared = max(shared_with(runs["8086"]), shared_with(runs["286"]))
     decision = r386["trace"][shared - 1][1] if shared else b""
     is_branch = len(decision) == 2 and 0x70 <= decision[0] <= 0x7F
-    check("386: parts from the 286 run at a conditional jump, after only 8086 instructions",
+    check("386: parts from both old paths at a conditional jump, after only 8086 instructions",
           shared > 0 and is_branch and not any(first_opcode(c) in NOT_8086 for _, c in r386["trace"][:shared]),
           f"{shared} shared instructions, the last {decision.hex(' ')}")
     print(f"{'all' if failures == 0 else failures} {'checks hold' if failures == 0 else 'failed'}")

@@ -9,27 +9,23 @@
         .section .start, "ax"
         .globl _start
 _start:
-        // The processor first, in 8086 code: from the 386 on, FLAGS bits 12-15 hold what is put
-        // there (bit 15 reads 0); the 8086, 8088 and 80186 read them as ones, the 286 in real
-        // mode as zeros. Older processors get one line and exit code 1 before anything else.
+        // The processor first, in 8086 code. With FLAGS bits 12-15 set, the 386 and later read
+        // back bits 12-14 (bit 15 is always 0 there); the 8086, 8088 and 80186 read all four as
+        // ones whatever is put there, the 286 in real mode all four as zeros. Older processors
+        // get one line and exit code 1 before anything else is checked or taken over.
         pushfw                          // the flags as found, put back below
         pushfw
         popw %ax
-        andb $0x0F, %ah
-        pushw %ax
-        popfw
-        pushfw
-        popw %ax
-        cmpb $0xF0, %ah
-        jae .Lold_processor
         orb $0xF0, %ah
         pushw %ax
         popfw
         pushfw
         popw %ax
         popfw
-        testb $0xF0, %ah
-        jz .Lold_processor
+        andb $0xF0, %ah
+        jz .Lold_processor              // the 286
+        cmpb $0xF0, %ah
+        je .Lold_processor              // the 8086 family
 
         cld
         // Enough memory for the image, the zeroed data and the stack? PSP:0002 holds the first
