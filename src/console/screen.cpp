@@ -8,7 +8,7 @@ namespace ScreenService {
 namespace {
 
 constexpr int rows = 25;
-constexpr int columns = 80;
+constexpr int columns = 80;  // of screen modes 0 and 8; the start-up text mode may have fewer
 constexpr int last_scrolled_row = 24;  // a new row from row 24 or 25 scrolls rows 1-24
 
 enum class Mode : uint8_t { text, graphics };
@@ -33,8 +33,15 @@ uint8_t attribute() {
   return static_cast<uint8_t>(blink | ((state.background & 7) << 4) | (state.foreground & 15));
 }
 
+// Where print_line wraps: the start-up text mode may be narrower than screen modes 0 and 8, and
+// the banner must not lose the rest of its lines there.
+uint8_t row_width() {
+  return platform::text_columns();
+}
+
 void show_cursor() {
-  const uint8_t column = state.column > columns ? columns : state.column;
+  const uint8_t width = row_width();
+  const uint8_t column = state.column > width ? width : state.column;
   platform::set_cursor(static_cast<uint8_t>(state.row - 1), static_cast<uint8_t>(column - 1));
 }
 
@@ -135,11 +142,12 @@ void locate(int row, int column) {
 
 void print_line(Text line) {
   state.used = true;
-  if (state.column != 1 && line.length > columns + 1 - state.column) new_row();
+  const uint8_t width = row_width();
+  if (state.column != 1 && line.length > width + 1 - state.column) new_row();
   uint8_t done = 0;
   while (done < line.length) {
-    if (state.column > columns) new_row();
-    const uint8_t room = static_cast<uint8_t>(columns + 1 - state.column);
+    if (state.column > width) new_row();
+    const uint8_t room = static_cast<uint8_t>(width + 1 - state.column);
     const uint8_t left = static_cast<uint8_t>(line.length - done);
     const uint8_t count = left < room ? left : room;
     put_characters(line.chars + done, count);

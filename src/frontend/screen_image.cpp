@@ -131,8 +131,10 @@ void render_screen(const Machine& m, uint8_t out[screen_height][screen_width],
     std::memcpy(out, m.pixels, sizeof m.pixels);
     return;
   }
+  // BIOS modes 0 and 1: 40 columns, each glyph pixel two pixels wide.
+  const int scale = shows_forty_columns(m) ? 2 : 1;
   for (int row = 0; row < text_rows; ++row) {
-    for (int column = 0; column < text_columns; ++column) {
+    for (int column = 0; column < text_columns / scale; ++column) {
       const TextCell& cell = m.cells[row][column];
       const uint8_t foreground = cell.attribute & 0x0F;
       const uint8_t background = (cell.attribute >> 4) & 0x07;
@@ -140,8 +142,10 @@ void render_screen(const Machine& m, uint8_t out[screen_height][screen_width],
       const uint8_t* glyph = font_glyph(cell.character);
       for (int y = 0; y < 8; ++y) {
         const uint8_t bits = hidden ? 0 : glyph[y];
-        uint8_t* line = &out[row * 8 + y][column * 8];
-        for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? foreground : background;
+        uint8_t* line = &out[row * 8 + y][column * 8 * scale];
+        for (int x = 0; x < 8 * scale; ++x) {
+          line[x] = (bits & (0x80 >> (x / scale))) ? foreground : background;
+        }
       }
     }
   }

@@ -24,14 +24,19 @@ int read_stdin_byte();  // -1 at the end of the input
 void write_stdout(const char* bytes, uint16_t count);
 void write_console(const char* bytes, uint16_t count);  // direct console output
 
-// The display. Text mode is 80x25 cells; graphics mode is 640x200 pixels in 16 colours.
-// BIOS mode numbers. A monochrome display starts in mono_text_80x25, which the program never sets.
+// The display. Text mode is 80x25 cells; graphics mode is 640x200 pixels in 16 colours. The
+// text mode found at start may be narrower (40 columns).
+// BIOS mode numbers. The program sets only text_80x25 and graphics_640x200; the others are modes
+// a display may start in.
 enum class VideoMode : uint8_t {
+  text_40x25_grey = 0x00,
+  text_40x25 = 0x01,
   text_80x25 = 0x03,
   mono_text_80x25 = 0x07,
   graphics_640x200 = 0x0E
 };
 bool set_video_mode(VideoMode mode);    // false when the display cannot show that mode
+uint8_t text_columns();                 // cells in a row of the mode shown now (80 in graphics)
 void restore_start_video_mode();        // only where the mode now differs from the one at start
 void clear_display(uint8_t attribute);  // text: blanks in that attribute; graphics: colour 0
 void set_cursor(uint8_t row, uint8_t column);

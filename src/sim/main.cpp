@@ -26,7 +26,9 @@ constexpr const char* usage_text =
     "                            ^KEY to press KEY while the screen is still being drawn,\n"
     "                            KEY* to press and hold KEY (it repeats from then on)\n"
     "  --shots DIR               write DIR/NN-STAGE.png (and .txt/.attr for text screens)\n"
-    "                            at every wait and at the end\n";
+    "                            at every wait and at the end\n"
+    "  --start-mode 0|1|3        the BIOS text mode the program starts in: 0 or 1 (40x25),\n"
+    "                            3 (80x25, the default); a colour display only\n";
 
 struct Options {
   pc::MachineOptions machine;
@@ -34,6 +36,7 @@ struct Options {
   std::string stdout_path;
   std::string keys;
   std::string shots_dir;
+  int start_mode = -1;  // -1: the display's own
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -45,13 +48,20 @@ Options parse_options(int argc, char** argv) {
   Options options;
   std::string error;
   const pc::CommandLine parsed = pc::parse_command_line(
-      std::vector<std::string>(argv + 1, argv + argc), {"--stdin", "--stdout", "--keys", "--shots"},
-      options.machine,
-      [&](const std::string& option, const std::string& value, std::string&) {
+      std::vector<std::string>(argv + 1, argv + argc),
+      {"--stdin", "--stdout", "--keys", "--shots", "--start-mode"}, options.machine,
+      [&](const std::string& option, const std::string& value, std::string& why) {
         if (option == "--stdin") options.stdin_path = value;
         if (option == "--stdout") options.stdout_path = value;
         if (option == "--keys") options.keys = value;
         if (option == "--shots") options.shots_dir = value;
+        if (option == "--start-mode") {
+          if (value != "0" && value != "1" && value != "3") {
+            why = "--start-mode takes 0, 1 or 3, not \"" + value + "\"";
+            return pc::OptionResult::bad_value;
+          }
+          options.start_mode = value[0] - '0';
+        }
         return pc::OptionResult::taken;
       },
       error);
@@ -88,6 +98,11 @@ int main(int argc, char** argv) {
   if (!events) fail(error);
 
   pc::set_up_machine(options.machine);
+  if (options.start_mode >= 0) {
+    if (pc::machine.display == pc::Display::mono) fail("--start-mode needs a colour display");
+    pc::machine.video_mode = pc::machine.start_video_mode =
+        static_cast<platform::VideoMode>(options.start_mode);
+  }
   if (!options.stdin_path.empty()) {
     pc::machine.stdin_is_console = false;
     pc::machine.stdin_data = read_file(options.stdin_path);

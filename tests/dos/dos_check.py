@@ -3,10 +3,20 @@
 the headless runner's pictures. Standard library only.
 
   dos_check.py stage PNG                 prints what a DOSBox screenshot shows: banner, chart,
-                                         prompt, erased, mark-normal, mark-flawed, text, other
+                                         prompt, erased, mark-normal, mark-flawed, page1, page2,
+                                         page3, text, other
+  dos_check.py warning PNG               prints whether row 1 of a text screenshot shows
+                                         anything: shown or hidden (a blinking line is both)
   dos_check.py chart DOSBOX_PNG SIM_PNG  compares a DOSBox chart with the runner's chart
-  dos_check.py screen SCRDUMP TXT ATTR   compares a SCRDUMP.COM dump with the runner's text dump
+  dos_check.py screen SCRDUMP TXT ATTR [SHAPE]
+                                         compares a SCRDUMP.COM dump with the runner's text dump;
+                                         SHAPE is the mode wanted, "03h 80x25" unless given
   dos_check.py keys KEYDUMP              prints the queued keys as "CCSS" words
+  dos_check.py split SHOTS PREFIX        splits LAUNCH's -keyshots file into PREFIX1.SCR ...;
+                                         prints how many
+  dos_check.py cursor SCRDUMP            prints the cursor's place as "row R column C"
+  dos_check.py attributes SCRDUMP ROW    prints the attributes of a row (from 1) in hex
+  dos_check.py row SCRDUMP ROW           prints the characters of a row, trailing blanks cut
 """
 
 import struct
@@ -112,6 +122,14 @@ def chart_pixels(path):
     return rows
 
 
+def lit_rows(rows, width, height):
+    """Which of the 25 text rows show anything, looking at the upper half of each cell only (the
+    cursor is drawn in the lower half)."""
+    cell_height = height // ROWS
+    return [any(rows[y][x] for y in range(r * cell_height, r * cell_height + cell_height // 2)
+                for x in range(width)) for r in range(ROWS)]
+
+
 def stage(path):
     width, height, rows = dosbox_colours(path)
     pixels = chart_pixels(path)
@@ -131,12 +149,22 @@ def stage(path):
         return "chart"
     # Text screens (8x16 cells on the VGA, 8x14 on the EGA, 8x8 on the CGA): the banner's first
     # row is bright white text from column 5, its figure rows below are light blue.
-    if width == 640 and height in (200, 350, 400):
+    # 40-column modes come as 320 or 360 pixels wide: the banner's rows wrap there.
+    if width in (320, 360, 640, 720) and height in (200, 350, 400):
         cell_height = height // ROWS
-        banner_row = [rows[y][x] for y in range(0, cell_height) for x in range(32, 300)]
-        figures = [rows[y][x] for y in range(3 * cell_height, 10 * cell_height) for x in range(0, 400)]
+        banner_row = [rows[y][x] for y in range(0, cell_height) for x in range(32, width * 300 // 640)]
+        figures = [rows[y][x] for y in range(3 * cell_height, 10 * cell_height) for x in range(0, width * 400 // 640)]
         if 15 in banner_row and 9 in figures:
             return "banner"
+        # The flaw pages by their blank rows: page 1 from row 3 to 20, page 2 rows 1 to 18, page 3
+        # rows 1 to 4 with the notice from row 6.
+        lit = lit_rows(rows, width, height)
+        if not lit[1] and all(lit[2:8]) and lit[19] and not any(lit[20:]):
+            return "page1"
+        if all(lit[0:5]) and lit[17] and not any(lit[18:]):
+            return "page2"
+        if all(lit[0:4]) and not lit[4] and all(lit[5:9]) and not any(lit[14:]):
+            return "page3"
         return "text"
     return "other"
 
@@ -218,27 +246,30 @@ def read_scrdump(path):
         raise ValueError(f"{path}: not a SCRDUMP file")
     mode, columns, last_row, cursor_row, cursor_column, page = data[2:8]
     cells = data[8:]
-    chars = [bytes(cells[r * 160:(r + 1) * 160:2]) for r in range(ROWS)]
-    attrs = [bytes(cells[r * 160 + 1:(r + 1) * 160:2]) for r in range(ROWS)]
+    stride = 2 * columns if 0 < columns <= COLUMNS else 2 * COLUMNS
+    chars = [bytes(cells[r * stride:(r + 1) * stride:2]) for r in range(ROWS)]
+    attrs = [bytes(cells[r * stride + 1:(r + 1) * stride:2]) for r in range(ROWS)]
     return {"mode": mode, "columns": columns, "rows": last_row + 1, "cursor": (cursor_row, cursor_column),
             "page": page, "chars": chars, "attrs": attrs}
 
 
-def compare_screen(dump_path, txt_path, attr_path):
-    """A SCRDUMP.COM dump against the runner's text screen, cell by cell."""
+def compare_screen(dump_path, txt_path, attr_path, shape="03h 80x25"):
+    """A SCRDUMP.COM dump against the runner's text screen, cell by cell, over the first 25 rows
+    and the columns the mode has (the runner's rows of a 40-column mode are blank past 40)."""
     dump = read_scrdump(dump_path)
     text_rows = open(txt_path, encoding="utf-8").read().split("\n")
-    attr_rows = open(attr_path).read().split("\n")
+    attr_rows = [row.strip().upper()[:2 * dump["columns"]] for row in open(attr_path).read().split("\n")]
     problems = []
-    if dump["mode"] != 3 or dump["columns"] != COLUMNS or dump["rows"] != ROWS:
-        problems.append(f"  mode {dump['mode']:02X}h, {dump['columns']}x{dump['rows']}, not 03h 80x25")
+    found = f"{dump['mode']:02X}h {dump['columns']}x{dump['rows']}"
+    if found != shape:
+        problems.append(f"  mode {found}, not {shape}")
     for r in range(ROWS):
         shown = dump["chars"][r].replace(b"\0", b" ").decode("cp437")
         wanted = text_rows[r] if r < len(text_rows) else ""
         if shown.rstrip() != wanted.rstrip():
             problems.append(f"  row {r + 1}: DOSBox {shown.rstrip()!r}\n          runner {wanted.rstrip()!r}")
         shown_attr = dump["attrs"][r].hex().upper()
-        wanted_attr = attr_rows[r].strip().upper() if r < len(attr_rows) else ""
+        wanted_attr = attr_rows[r] if r < len(attr_rows) else ""
         if shown_attr != wanted_attr:
             column = next(i // 2 for i in range(0, len(shown_attr), 2) if shown_attr[i:i + 2] != wanted_attr[i:i + 2])
             problems.append(f"  row {r + 1}: attributes differ from column {column + 1}")
@@ -253,10 +284,31 @@ def main(argv):
     if len(argv) >= 2 and argv[0] == "stage":
         print(stage(argv[1]))
         return 0
+    if len(argv) == 2 and argv[0] == "warning":
+        width, height, rows = dosbox_colours(argv[1])
+        print("shown" if lit_rows(rows, width, height)[0] else "hidden")
+        return 0
     if len(argv) == 3 and argv[0] == "chart":
         return compare_chart(argv[1], argv[2])
-    if len(argv) == 4 and argv[0] == "screen":
-        return compare_screen(argv[1], argv[2], argv[3])
+    if len(argv) in (4, 5) and argv[0] == "screen":
+        return compare_screen(*argv[1:])
+    if len(argv) == 3 and argv[0] == "split":
+        data = open(argv[1], "rb").read()
+        size = 8 + ROWS * COLUMNS * 2
+        for i in range(len(data) // size):
+            open(f"{argv[2]}{i + 1}.SCR", "wb").write(data[i * size:(i + 1) * size])
+        print(len(data) // size if len(data) % size == 0 else "damaged")
+        return 0
+    if len(argv) == 2 and argv[0] == "cursor":
+        row, column = read_scrdump(argv[1])["cursor"]
+        print(f"row {row + 1} column {column + 1}")
+        return 0
+    if len(argv) == 3 and argv[0] == "row":
+        print(read_scrdump(argv[1])["chars"][int(argv[2]) - 1].decode("cp437").rstrip())
+        return 0
+    if len(argv) == 3 and argv[0] == "attributes":
+        print(read_scrdump(argv[1])["attrs"][int(argv[2]) - 1].hex().upper())
+        return 0
     if len(argv) == 2 and argv[0] == "keys":
         data = open(argv[1], "rb").read()
         print(" ".join(f"{data[i]:02X}{data[i + 1]:02X}" for i in range(0, len(data) - 1, 2)))

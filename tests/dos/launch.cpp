@@ -1,10 +1,16 @@
 // LAUNCH.COM: starts a program the way the tests need and reports what it left behind.
 //
-//   LAUNCH REPORT [-nofpu] [-env FILE] PROGRAM [ARGUMENTS]
+//   LAUNCH REPORT [-mode N] [-rows50] [-nofpu] [-env FILE] [-keyshots FILE] PROGRAM [ARGUMENTS]
 //
-// -nofpu  hooks INT 11h so that the equipment word shows no floating-point unit
-// -env    gives the program the environment in FILE, one entry per line, byte for byte
-//         (lower-case names and leading blanks included, which COMMAND.COM's SET would not keep)
+// -mode      sets BIOS video mode N (hex) first, for a program started in that text mode
+// -rows50    then loads the 8x8 font (INT 10h/1112h): 50 rows on a VGA, 43 on an EGA
+// -nofpu     hooks INT 11h so that the equipment word shows no floating-point unit
+// -env       gives the program the environment in FILE, one entry per line, byte for byte
+//            (lower-case names and leading blanks included, which COMMAND.COM's SET would not
+//            keep)
+// -keyshots  hooks INT 09h beneath the program and writes into FILE, one after the other, a
+//            SCRDUMP picture of the colour text screen at each of the first key-downs in text
+//            mode: the screen and cursor as they stand while the program waits for that key
 //
 // Before the start, on a machine with a unit, the x87 control word is set to a marker value;
 // the report then shows whether the program changed it (a program that never runs an x87
@@ -18,12 +24,17 @@
 extern "C" {
 void launch_equipment_handler();
 extern dos::FarPointer launch_previous_equipment;
+void launch_key_handler();
+extern dos::FarPointer launch_previous_keyboard;
+extern uint16_t launch_key_shot_count;
+extern uint8_t launch_key_shots[];
 }
 
 namespace {
 
 constexpr uint16_t marker_control_word = 0x0273;
 constexpr uint8_t parent_return_vector = 0x22;
+constexpr uint16_t key_shot_bytes = 8 + 80 * 25 * 2;
 
 alignas(16) char environment[2048];
 char tail[128];
@@ -90,17 +101,39 @@ uint16_t control_word() {
 void helper_main() {
   char* words[16];
   const int count = helper::command_words(words, 16);
-  if (count < 2) fail("usage: LAUNCH REPORT [-nofpu] [-env FILE] PROGRAM [ARGUMENTS]");
+  if (count < 2) fail("usage: LAUNCH REPORT [-mode N] [-rows50] [-nofpu] [-env FILE] ... PROGRAM");
   const char* report_name = words[0];
   int next = 1;
   bool hide_unit = false;
+  const char* key_shots_name = nullptr;
   block.environment_segment = 0;
   while (next < count && words[next][0] == '-') {
     if (helper::same(words[next], "-nofpu")) {
       hide_unit = true;
       ++next;
+    } else if (helper::same(words[next], "-mode") && next + 1 < count) {
+      uint16_t mode = 0;
+      for (const char* p = words[next + 1]; *p != 0; ++p) {
+        const char c = static_cast<char>(*p | 0x20);
+        if (c >= '0' && c <= '9') {
+          mode = static_cast<uint16_t>(mode * 16 + (c - '0'));
+        } else if (c >= 'a' && c <= 'f') {
+          mode = static_cast<uint16_t>(mode * 16 + (c - 'a' + 10));
+        } else {
+          fail("-mode takes a hexadecimal mode number");
+        }
+      }
+      if (mode > 0x7F) fail("-mode takes a hexadecimal mode number");
+      dos::call_ax(0x10, mode);
+      next += 2;
+    } else if (helper::same(words[next], "-rows50")) {
+      dos::call_ax(0x10, 0x1112);
+      ++next;
     } else if (helper::same(words[next], "-env") && next + 1 < count) {
       block.environment_segment = build_environment(words[next + 1]);
+      next += 2;
+    } else if (helper::same(words[next], "-keyshots") && next + 1 < count) {
+      key_shots_name = words[next + 1];
       next += 2;
     } else {
       fail("unknown option");
@@ -133,6 +166,10 @@ void helper_main() {
     launch_previous_equipment = dos::get_vector(0x11);
     dos::set_vector(0x11, &launch_equipment_handler);
   }
+  if (key_shots_name) {
+    launch_previous_keyboard = dos::get_vector(0x09);
+    dos::set_vector(0x09, &launch_key_handler);
+  }
 
   read_vectors(before);
   dos::Registers regs{};
@@ -143,12 +180,20 @@ void helper_main() {
   regs = dos::call(0x21, regs);
   if (regs.flags & dos::carry_flag) {
     if (hide_unit) dos::put_vector(0x11, launch_previous_equipment);
+    if (key_shots_name) dos::put_vector(0x09, launch_previous_keyboard);
     fail("cannot start the program");
   }
   read_vectors(after);
   const uint8_t exit_code = static_cast<uint8_t>(dos::call_ax(0x21, 0x4D00).ax & 0xFF);
   const uint16_t control_after = unit ? control_word() : 0;
   if (hide_unit) dos::put_vector(0x11, launch_previous_equipment);
+  if (key_shots_name) {
+    dos::put_vector(0x09, launch_previous_keyboard);
+    if (!helper::write_whole_file(key_shots_name, launch_key_shots,
+                                  static_cast<uint16_t>(launch_key_shot_count * key_shot_bytes))) {
+      fail("cannot write the key shots");
+    }
+  }
 
   static helper::Report report;
   helper::add(report, "exit ");

@@ -233,6 +233,35 @@ for version in "2 0|2.0" "1 10|1.10" "2 10|2.10" "3 30|3.30"; do
   expect "DOS $sim_version: every vector put back" "$(report_line "$dir/RUN.REP" changed)" "changed"
 done
 
+echo "== start-up text modes"
+# name|LAUNCH options|runner options|the mode wanted after the run. The run ends at the banner, so
+# the start-up mode stays: 40 columns (the banner wrapped at column 40, as the runner wraps it)
+# and 50 rows (the banner as in 80x25).
+for start in "mode0|-mode 0|--start-mode 0|00h 40x25" "mode1|-mode 1|--start-mode 1|01h 40x25" \
+  "rows50|-mode 3 -rows50||03h 80x50"; do
+  IFS='|' read -r name launch_options sim_options shape <<< "$start"
+  dir=$(new_case "start-$name")
+  write_batch "$dir" "LAUNCH RUN.REP $launch_options VELDRNX.COM < EMPTY.TXT" "SCRDUMP RUN.SCR"
+  run_headless "$dir" svga_s3
+  # shellcheck disable=SC2086  # the runner's options are words
+  sim_run "$dir" ref $sim_options --stdin "$dir/EMPTY.TXT"
+  if "${check[@]}" screen "$dir/RUN.SCR" "$dir"/sim-ref/*end.txt "$dir"/sim-ref/*end.attr "$shape" > "$dir/screen.txt"; then
+    pass "start in $shape: the whole banner, as the runner's"
+  else
+    fail "start in $shape: the whole banner, as the runner's" "$(cat "$dir/screen.txt")"
+  fi
+  if [ "$name" != rows50 ]; then
+    # Typed from the banner: its first line goes on in row 2, the figures' last in row 12.
+    expect "start in $shape: the banner's first line wraps after column 40" \
+      "$("${check[@]}" row "$dir/RUN.SCR" 1)|$("${check[@]}" row "$dir/RUN.SCR" 2)" \
+      "    Okay folks.  Sorry for the hassle, b|ut finally here's a working"
+    expect "start in $shape: the figures' last line wraps after column 40" \
+      "$("${check[@]}" row "$dir/RUN.SCR" 12)" "  OF ..."
+  fi
+  expect "start in $shape: exit code 0" "$(report_line "$dir/RUN.REP" exit)" "exit 0"
+  expect "start in $shape: every vector put back" "$(report_line "$dir/RUN.REP" changed)" "changed"
+done
+
 echo "== a CGA display"
 dir=$(new_case cga)
 write_batch "$dir" "VELDRNX < ONE.TXT" "call RC.BAT RUN.RC" "SCRDUMP RUN.SCR" \
@@ -264,8 +293,9 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   exit 1
 fi
 
-# Our own X server, on a display number it picks itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+# Our own X server, on a display number it picks itself; -noreset, so that a DOSBox starting
+# just as the previous one has gone does not meet a server in the middle of its reset.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -1 "$work/display")"
@@ -278,7 +308,31 @@ key_space "key 32"
 key_enter "key 13"
 key_z "key 122"
 key_lshift "key 304"
+key_a "key 97"
+key_b "key 98"
 EOF
+
+# The program as a flawed Pentium runs it: a copy whose held correct quotient is the flawed
+# Pentium's 4195835/3145727, so that DOSBox's correct quotient differs from it and the probe's
+# comparison answers Flawed. Exactly one place in the file holds the double, and nothing else
+# changes.
+flawed_program=$work/FLAWED.COM
+python3 - "$program" "$flawed_program" <<'EOF' > "$work/flawed.txt" 2>&1
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+sound = struct.pack("<d", 4195835 / 3145727)
+flawed = struct.pack("<Q", 0x3FF556FEC7254ED1)
+if data.count(sound) != 1:
+    sys.exit(f"the quotient 4195835/3145727 stands {data.count(sound)} times in the program")
+at = data.find(sound)
+copy = data[:at] + flawed + data[at + 8:]
+differing = [i for i in range(len(data)) if data[i] != copy[i]]
+if len(copy) != len(data) or not differing or not all(at <= i < at + 8 for i in differing):
+    sys.exit("the copy differs outside the quotient")
+open(sys.argv[2], "wb").write(copy)
+EOF
+expect "flawed copy: the held quotient found once and replaced, the rest unchanged" \
+  "$([ -f "$flawed_program" ] && echo made || cat "$work/flawed.txt")" made
 
 # The DOSBox window as it is now: SDL may open a new one when the video mode changes.
 press() {
@@ -332,13 +386,21 @@ start_dosbox() {
   return 1
 }
 
-# keyed_run NAME MACHINE LAUNCH_OPTIONS SIM_OPTIONS...: the whole run, keys typed as a user would.
+# keyed_run NAME MACHINE LAUNCH_OPTIONS VERDICT SIM_OPTIONS...: the whole run, keys typed as a
+# user would. VERDICT normal, or flawed for the flawed copy: its two page waits are ended by a
+# and b, and LAUNCH pictures the text screen at every key.
 keyed_run() {
-  local name=$1 machine=$2 launch_options=$3
-  shift 3
-  local dir
+  local name=$1 machine=$2 launch_options=$3 verdict=$4
+  shift 4
+  local dir sim_keys="Space,Enter,-" queued="0D1C"
   dir=$(new_case "keyed-$name")
   [ -f "$work/env-$name.txt" ] && cp "$work/env-$name.txt" "$dir/ENV.TXT"
+  if [ "$verdict" = flawed ]; then
+    cp "$flawed_program" "$dir/VELDRNX.COM"
+    launch_options="$launch_options -keyshots RUN.KSH"
+    sim_keys="$sim_keys,a,b"
+    queued="0D1C 611E 6230"
+  fi
   write_batch "$dir" "LAUNCH RUN.REP $launch_options VELDRNX.COM" "SCRDUMP RUN.SCR" "KEYDUMP RUN.KEY" "ALIVE AFTER"
   write_conf "$dir" "$machine" "$mapper"
   if ! start_dosbox "$dir"; then
@@ -363,11 +425,24 @@ keyed_run() {
     [ $ok = 1 ] && fail "keyed $name: the chart with its prompt shows"
     ok=0
   fi
-  if [ $ok = 1 ] && mark=$(wait_stage "$dir" mark-normal); then
+  if [ $ok = 1 ] && mark=$(wait_stage "$dir" "mark-$verdict"); then
     mark=$(shot "$dir")  # a second picture, surely after both strokes of the X
   else
     [ $ok = 1 ] && fail "keyed $name: the verdict mark shows"
     ok=0
+  fi
+  if [ $ok = 1 ] && [ "$verdict" = flawed ]; then
+    local page key
+    for page in "1 a" "2 b"; do
+      read -r page key <<< "$page"
+      if wait_stage "$dir" "page$page" > /dev/null; then
+        sleep 0.5
+        [ "$page" = 1 ] && expect "keyed $name: the warning line blinks on the screen" "$(blink_phases "$dir")" "hidden shown"
+        press "$key"
+      else
+        fail "keyed $name: page $page shows" && ok=0 && break
+      fi
+    done
   fi
   if [ $ok = 1 ]; then
     for _ in $(seq 300); do [ -f "$dir/AFTER.RDY" ] && break; sleep 0.1; done
@@ -379,7 +454,7 @@ keyed_run() {
   [ $status -eq 124 ] && fail "keyed $name: DOSBox did not finish within $keyed_limit s"
   [ $ok = 1 ] || return
 
-  sim_run "$dir" ref --keys "Space,Enter,-" "$@"
+  sim_run "$dir" ref --keys "$sim_keys" "$@"
   local sim_mark
   sim_mark=$(ls "$dir"/sim-ref/*-mark.png | head -1)
   if "${check[@]}" chart "$mark" "$sim_mark" > "$dir/chart.txt"; then
@@ -392,18 +467,64 @@ keyed_run() {
   else
     fail "keyed $name: the chart with its prompt agrees with the runner's" "$(cat "$dir/prompt.txt")"
   fi
-  if "${check[@]}" screen "$dir/RUN.SCR" "$dir"/sim-ref/*end.txt "$dir"/sim-ref/*end.attr > "$dir/screen.txt"; then
+  # end_shape: the mode the run ends in, when not 80x25 (the start-up mode put back); end_blank:
+  # a blank screen wanted after the run (a mode the runner does not model was set again).
+  local end_text end_attr
+  end_text=$(ls "$dir"/sim-ref/*end.txt | head -1)
+  end_attr=$(ls "$dir"/sim-ref/*end.attr | head -1)
+  if [ -n "${end_blank:-}" ]; then
+    for _ in $(seq 25); do printf '%80s\n' ""; done > "$dir/blank.txt"
+    for _ in $(seq 25); do printf '07%.0s' $(seq 80); echo; done > "$dir/blank.attr"
+    end_text=$dir/blank.txt
+    end_attr=$dir/blank.attr
+  fi
+  if "${check[@]}" screen "$dir/RUN.SCR" "$end_text" "$end_attr" "${end_shape:-03h 80x25}" > "$dir/screen.txt"; then
     pass "keyed $name: the text screen after the run, as the runner's"
   else
     fail "keyed $name: the text screen after the run, as the runner's" "$(cat "$dir/screen.txt")"
   fi
   expect "keyed $name: exit code 0" "$(report_line "$dir/RUN.REP" exit)" "exit 0"
-  expect "keyed $name: the key that ended the prompt wait is still queued" "$("${check[@]}" keys "$dir/RUN.KEY")" "0D1C"
+  if [ "$verdict" = flawed ]; then keyed_pages "$name" "$dir"; fi
+  expect "keyed $name: the keys that ended the waits are still queued" "$("${check[@]}" keys "$dir/RUN.KEY")" "$queued"
   expect "keyed $name: every vector put back" "$(report_line "$dir/RUN.REP" changed)" "changed"
   expect "keyed $name: the next program's clock and keyboard work" "$(file_text "$dir/AFTER.TXT" | tr '\n' ' ')" "ticks ok key 7A2C "
   echo "$dir" > "$work/last-keyed"
 }
 
+# blink_phases DIR: screenshots of page 1 until row 1 has been seen both shown and hidden (or the
+# tries are used up); prints the phases seen.
+blink_phases() {
+  local dir=$1 seen="" picture
+  for _ in $(seq 40); do
+    picture=$(shot "$dir")
+    [ -n "$picture" ] && seen+="$("${check[@]}" warning "$picture")"$'\n'
+    [ "$(echo "$seen" | sort -u | grep -c .)" -eq 2 ] && break
+  done
+  echo "$seen" | sort -u | grep . | tr '\n' ' ' | sed 's/ $//'
+}
+
+# keyed_pages NAME DIR: the flaw pages as the program showed them while it waited for a and b
+# (the last two of LAUNCH's pictures in text mode), against the runner's pages.
+keyed_pages() {
+  local name=$1 dir=$2 count
+  count=$("${check[@]}" split "$dir/RUN.KSH" "$dir/KEY" 2>&1)
+  if ! [[ "$count" =~ ^[0-9]+$ ]] || [ "$count" -lt 2 ]; then
+    fail "keyed $name: pictures of the screen at the page keys" "got: $count"
+    return
+  fi
+  local page shot cursor
+  for page in "1 $((count - 1)) 21" "2 $count 19"; do
+    read -r page shot cursor <<< "$page"
+    if "${check[@]}" screen "$dir/KEY$shot.SCR" "$dir"/sim-ref/*-page$page.txt "$dir"/sim-ref/*-page$page.attr > "$dir/page$page.txt"; then
+      pass "keyed $name: page $page during its wait, as the runner's"
+    else
+      fail "keyed $name: page $page during its wait, as the runner's" "$(cat "$dir/page$page.txt")"
+    fi
+    expect "keyed $name: the cursor during the wait of page $page" "$("${check[@]}" cursor "$dir/KEY$shot.SCR")" "row $cursor column 1"
+  done
+  expect "keyed $name: the warning line blinks in light red on black (attribute 8Ch)" \
+    "$("${check[@]}" attributes "$dir/KEY$((count - 1)).SCR" 1 | cut -c1-110)" "$(printf '8C%.0s' $(seq 55))"
+}
 
 # The fatal report on a display without the graphics mode, both handles the console: it asks for
 # a key, which is typed until the program has gone (keys typed during its short delay are
@@ -445,15 +566,21 @@ keyed_cga() {
 }
 
 echo "== keyed runs in a DOSBox window"
-keyed_run vga svga_s3 ""
+keyed_run vga svga_s3 "" normal
 expect "keyed vga: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
-keyed_run ega ega "" --display ega
-keyed_run nofpu svga_s3 "-nofpu" --fpu none
+keyed_run ega ega "" normal --display ega
+keyed_run nofpu svga_s3 "-nofpu" normal --fpu none
 expect "keyed nofpu: no x87 instruction in the whole run" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 0273"
 printf 'NO87=\r\n' > "$work/env-no87.txt"
-keyed_run no87 svga_s3 "-env ENV.TXT" --env "NO87="
+keyed_run no87 svga_s3 "-env ENV.TXT" normal --env "NO87="
 expect "keyed NO87: no x87 instruction in the whole run" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 0273"
 keyed_cga
+keyed_run flawed svga_s3 "" flawed --fpu flawed
+expect "keyed flawed: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
+# Started in 40 columns (the flawed copy, for its pages): the banner wraps there, the pages are in
+# screen mode 0, 80x25, the end puts mode 1 back (blank, as a mode set leaves it). Started in 50 rows: the same, with 80x50 put back.
+end_shape="01h 40x25" keyed_run forty svga_s3 "-mode 1" flawed --fpu flawed --start-mode 1
+end_shape="03h 80x50" end_blank=1 keyed_run fifty svga_s3 "-mode 3 -rows50" normal
 
 fi
 

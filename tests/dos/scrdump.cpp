@@ -1,7 +1,8 @@
 // SCRDUMP.COM FILE: the text screen as the last program left it, for the host to read.
 // FILE gets an 8-byte header (the letters "SD", BIOS video mode, columns, rows less one, cursor
-// row, cursor column, active page) and then the 80x25 cells of the active page, character and
-// attribute for each, from the colour text buffer at B800h.
+// row, cursor column, active page) and then 4000 bytes of cells from the start of the active
+// page, character and attribute for each, from the colour text buffer at B800h: 25 rows of 80,
+// or in a 40-column mode 25 rows of 40 and as much again of what follows them.
 #include "helper.h"
 
 namespace {

@@ -209,6 +209,79 @@ TEST_F(RunSequence, EmptyRedirectedInputEndsAtTheBanner) {
   EXPECT_TRUE(pc::machine.break_checking);
 }
 
+// Started in a 40-column text mode (BIOS modes 0 and 1) the banner wraps at column 40, as DOS
+// shows text there; rows typed from the banner's table cut at 40 characters.
+struct FortyColumnRow {
+  const char* text;
+  uint8_t attribute;
+};
+constexpr FortyColumnRow forty_column_banner[] = {
+    {"    Okay folks.  Sorry for the hassle, b", 0x0F},
+    {"ut finally here's a working", 0x0F},
+    {"    version:", 0x0F},
+    {"", 0x07},
+    {"                   1             3", 0x09},
+    {"                  11           3  3", 0x09},
+    {"                   1              3", 0x09},
+    {"                   1             3 ", 0x09},
+    {"                   1              3", 0x09},
+    {"                   1           3  3", 0x09},
+    {"                  111     O     3       ", 0x09},
+    {"  OF ...", 0x09},
+};
+
+class FortyColumnStart : public test::PoweredOnPcWith<platform::VideoMode> {};
+
+TEST_P(FortyColumnStart, BannerWrapsAtColumn40AndNothingIsLost) {
+  pc::machine.video_mode = pc::machine.start_video_mode = GetParam();
+  const test::Run r = test::run("a,b,-");
+  ASSERT_FALSE(r.outcome.ran_out) << r.outcome.error;
+  EXPECT_EQ(r.outcome.exit_code, 0);
+  const pc::Machine& banner = r["banner"];
+  EXPECT_EQ(banner.video_mode, GetParam());
+  for (size_t i = 0; i < std::size(forty_column_banner); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    const std::string text = forty_column_banner[i].text;
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_EQ(row_text(banner, row), padded(text));
+    for (int column = 1; column <= 40; ++column) {
+      const uint8_t expected =
+          column <= static_cast<int>(text.size()) ? forty_column_banner[i].attribute : 0x07;
+      ASSERT_EQ(attribute_at(banner, row, column), expected) << "column " << column;
+    }
+  }
+  expect_blank_rows(banner, 13, 25);
+  EXPECT_EQ(banner.cursor_row, 12);
+  EXPECT_EQ(banner.cursor_column, 0);
+
+  // Screen mode 0 later is 80 columns as always; the start mode comes back at the end.
+  const pc::Machine& end = r["end"];
+  EXPECT_EQ(end.video_mode, GetParam());
+  EXPECT_EQ(pc::machine.video_mode, GetParam());
+  EXPECT_EQ(r["prompt"].video_mode, platform::VideoMode::graphics_640x200);
+}
+
+TEST_P(FortyColumnStart, ScreenModeZeroLaterHasTheWholeEightyColumns) {
+  pc::machine.video_mode = pc::machine.start_video_mode = GetParam();
+  flawed_unit = test::flawed_by_one_ulp();
+  pc::machine.unit_override = &flawed_unit;
+  const test::Run r = test::run("a,b,-,c,d");
+  ASSERT_FALSE(r.outcome.ran_out) << r.outcome.error;
+  const pc::Machine& page1 = r["page1"];
+  EXPECT_EQ(page1.video_mode, platform::VideoMode::text_80x25);
+  // The longest lines of page 1 (68 characters) stay on their rows.
+  EXPECT_EQ(row_text(page1, 12),
+            padded(" the bug, the pair will be affected every time it is tested on every"));
+  EXPECT_EQ(page1.cursor_row, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FortyColumnStart,
+                         ::testing::Values(platform::VideoMode::text_40x25_grey,
+                                           platform::VideoMode::text_40x25),
+                         [](const auto& info) {
+                           return "mode" + std::to_string(static_cast<int>(info.param));
+                         });
+
 TEST_F(RunSequence, EndPutsBackWhatTheRunTook) {
   pc::machine.break_checking = true;
   test::run("a,b,-");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/pc/font8x8.h"
@@ -232,6 +233,27 @@ TEST_F(ScreenImage, TextModeDrawsCellsInTheirColours) {
   expect_cell(24, 79, 0xDB, 0, 7);
   expect_cell(3, 3, 0xC4, 4, 7);
   expect_cell(5, 5, 0, 0, 0);  // an untouched cell is black
+}
+
+TEST_F(ScreenImage, FortyColumnModesDrawEachCellTwiceAsWide) {
+  for (const platform::VideoMode mode :
+       {platform::VideoMode::text_40x25_grey, platform::VideoMode::text_40x25}) {
+    m->video_mode = mode;
+    put(2, 0, "M", 0x1E);
+    put(7, 39, "w", 0x4F);
+    pc::render_screen(*m, out.get());
+    for (const auto& [row, column, character, foreground, background] :
+         {std::tuple{2, 0, 'M', 14, 1}, std::tuple{7, 39, 'w', 15, 4}}) {
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const int want = lit(character, y, x / 2) ? foreground : background;
+          ASSERT_EQ(out[row * 8 + y][column * 16 + x], want)
+              << "mode " << static_cast<int>(mode) << " cell " << row << "," << column << " pixel "
+              << x;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ScreenImage, BlinkingCellsHideTheirGlyphInTheOffPhase) {

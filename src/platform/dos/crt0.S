@@ -9,6 +9,24 @@
         .section .start, "ax"
         .globl _start
 _start:
+        // The processor first, in 8086 code. With FLAGS bits 12-15 set, the 386 and later read
+        // back bits 12-14 (bit 15 is always 0 there); the 8086, 8088 and 80186 read all four as
+        // ones whatever is put there, the 286 in real mode all four as zeros. Older processors
+        // get one line and exit code 1 before anything else is checked or taken over.
+        pushfw                          // the flags as found, put back below
+        pushfw
+        popw %ax
+        orb $0xF0, %ah
+        pushw %ax
+        popfw
+        pushfw
+        popw %ax
+        popfw
+        andb $0xF0, %ah
+        jz .Lold_processor              // the 286
+        cmpb $0xF0, %ah
+        je .Lold_processor              // the 8086 family
+
         cld
         // Enough memory for the image, the zeroed data and the stack? PSP:0002 holds the first
         // segment past the block DOS gave us.
@@ -57,6 +75,17 @@ _start:
 
 .Lno_memory_text:
         .ascii "Not enough memory\r\n$"
+
+.Lold_processor:
+        movw $.Lold_processor_text, %dx
+        movb $0x09, %ah
+        int $0x21
+        movw $0x4C01, %ax
+        int $0x21
+        int $0x20                       // DOS 1 has no function 4Ch
+
+.Lold_processor_text:
+        .ascii "VELDRANOX needs a 386 or later processor.\r\n$"
 
 
 // void dos_call_interrupt(uint32_t number, dos::Registers* regs)

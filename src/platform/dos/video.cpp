@@ -172,6 +172,10 @@ bool set_video_mode(VideoMode wanted) {
   return dos::mode == number;
 }
 
+uint8_t text_columns() {
+  return static_cast<uint8_t>(dos::screen_columns());  // 80 in mode 0Eh too
+}
+
 void restore_start_video_mode() {
   dos::mode = dos::bios_mode();
   if (dos::mode == dos::start_mode && dos::screen_rows() == dos::start_rows) return;

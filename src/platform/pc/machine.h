@@ -56,7 +56,7 @@ struct Machine {
   const fpu::Unit* unit_override = nullptr;
   int equipment_override = -1;
 
-  // Display.
+  // Display. In BIOS modes 0 and 1 (40x25) a row is the first 40 cells of a row of cells.
   platform::VideoMode video_mode = platform::VideoMode::text_80x25;
   platform::VideoMode start_video_mode = platform::VideoMode::text_80x25;
   uint8_t pixels[screen_height][screen_width] = {};
@@ -88,6 +88,12 @@ extern Machine machine;
 // Whether the display is in the 640x200 graphics mode.
 inline bool shows_graphics(const Machine& m) {
   return m.video_mode == platform::VideoMode::graphics_640x200;
+}
+
+// Whether the display is in a 40-column text mode (BIOS modes 0 and 1).
+inline bool shows_forty_columns(const Machine& m) {
+  return m.video_mode == platform::VideoMode::text_40x25_grey ||
+         m.video_mode == platform::VideoMode::text_40x25;
 }
 
 // Resets the machine to a fresh power-on state (text mode 3, blank screen, empty queue).

@@ -25,6 +25,11 @@ bool graphics() {
   return pc::shows_graphics(machine);
 }
 
+// BIOS modes 0 and 1 are 40 columns wide: their rows are the first 40 cells of each row here.
+uint8_t columns_shown() {
+  return pc::shows_forty_columns(machine) ? pc::text_columns / 2 : pc::text_columns;
+}
+
 void blank_text(uint8_t attribute) {
   for (auto& row : machine.cells) {
     for (auto& cell : row) cell = pc::TextCell{' ', attribute};
@@ -65,7 +70,7 @@ void teletype(char c) {
   } else {
     machine.cells[machine.cursor_row][machine.cursor_column].character = static_cast<uint8_t>(c);
   }
-  if (++machine.cursor_column == pc::text_columns) {
+  if (++machine.cursor_column == columns_shown()) {
     machine.cursor_column = 0;
     if (machine.cursor_row == pc::text_rows - 1)
       scroll_up(pc::text_rows - 1, 0x07);
@@ -140,6 +145,10 @@ bool set_video_mode(VideoMode mode) {
   return true;
 }
 
+uint8_t text_columns() {
+  return columns_shown();
+}
+
 void restore_start_video_mode() {
   if (machine.video_mode == machine.start_video_mode) return;
   switch_mode(machine.start_video_mode);
@@ -161,7 +170,7 @@ void set_cursor(uint8_t row, uint8_t column) {
 
 void put_text_cells(uint8_t row, uint8_t column, const char* chars, uint8_t count,
                     uint8_t attribute) {
-  for (uint8_t i = 0; i < count && column + i < pc::text_columns; ++i) {
+  for (uint8_t i = 0; i < count && column + i < columns_shown(); ++i) {
     machine.cells[row][column + i] = pc::TextCell{static_cast<uint8_t>(chars[i]), attribute};
   }
   activity();
