@@ -75,6 +75,9 @@ Options parse_options(int argc, char** argv) {
     std::exit(0);
   }
   if (parsed == pc::CommandLine::bad) fail(error);
+  if (!options.shots_dir.empty() && options.shots_dir == options.pictures_dir) {
+    fail("--shots and --pictures write files of the same names: give them different folders");
+  }
   return options;
 }
 

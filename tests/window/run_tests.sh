@@ -198,7 +198,13 @@ end_after_hold() {
 headless_suite() {
   local out lines
   out=$("$window" --help) || fail "--help exits with $?"
-  [[ $out == *--scale* && $out == *--fpu* ]] || fail "--help does not name the options"
+  [[ $out == *--scale* && $out == *--square-pixels* && $out == *--fpu* ]] ||
+    fail "--help does not name the options"
+  [[ ${out%%$'\n'*} == "veldranox-window: VELDRANOX, the Pentium FDIV check, "* ]] ||
+    fail "--help does not begin by saying what it is: ${out%%$'\n'*}"
+  out=$("$window" --version) || fail "--version exits with $?"
+  [[ $out =~ ^veldranox-window\ \(VELDRANOX\ [0-9.]+,\ build\ [0-9a-f]+(-dirty)?\)$ ]] ||
+    fail "--version says '$out'"
 
   local bad
   for bad in "--scale 0" "--scale 17" "--scale x" "--scale" "--fpu cracked" "--colour 3"; do
