@@ -45,13 +45,28 @@ TEST_F(DisplayPictureTest, SizesPerDisplayAndMode) {
   }
 }
 
-// The VGA's capital A as drawn for its 9x16 cells, typed here as the eye sees it; '9' marks the
-// ninth column, which stays background for a letter.
+// The VGA's capital A as drawn for its 9x16 cells, typed here as the eye sees it; the last column
+// is the ninth, which stays background for a letter.
+// clang-format off
 constexpr const char* vga_a[16] = {
-    ".........", ".........", "..###....", ".#...#...", ".#...#...", ".#...#...",
-    ".#####...", ".#...#...", ".#...#...", ".#...#...", ".#...#...", ".#...#...",
-    ".........", ".........", ".........", ".........",
+    ".........",
+    ".........",
+    "..###....",
+    ".#...#...",
+    ".#...#...",
+    ".#...#...",
+    ".#...#...",
+    ".#####...",
+    ".#...#...",
+    ".#...#...",
+    ".#...#...",
+    ".#...#...",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
 };
+// clang-format on
 
 TEST_F(DisplayPictureTest, VgaTextCellHoldsTheGlyphInItsColours) {
   put(3, 5, 'A', 0x1E);  // yellow on blue
