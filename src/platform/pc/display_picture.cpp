@@ -48,6 +48,11 @@ void display_picture(const Machine& m, DisplayPicture& out, bool blink_phase_on)
   out.width = text_columns * cell.width;
   out.height = text_rows * cell.height;
   out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  draw_text_cells(m, cell, out.pixels.data(), out.width, blink_phase_on);
+}
+
+void draw_text_cells(const Machine& m, CellSize cell, uint8_t* out, int stride,
+                     bool blink_phase_on) {
   for (int row = 0; row < text_rows; ++row) {
     for (int column = 0; column < text_columns; ++column) {
       const TextCell& text = m.cells[row][column];
@@ -58,8 +63,8 @@ void display_picture(const Machine& m, DisplayPicture& out, bool blink_phase_on)
       const uint8_t* glyph = glyph_for(cell.height, text.character);
       for (int y = 0; y < cell.height; ++y) {
         const uint8_t bits = hidden ? 0 : glyph[y];
-        uint8_t* line = &out.pixels[static_cast<size_t>(row * cell.height + y) * out.width +
-                                    column * cell.width];
+        uint8_t* line =
+            &out[static_cast<size_t>(row * cell.height + y) * stride + column * cell.width];
         for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? foreground : background;
         if (cell.width == 9) line[8] = line_character ? line[7] : background;
       }

@@ -32,4 +32,9 @@ struct DisplayPicture {
 // is false.
 void display_picture(const Machine& m, DisplayPicture& out, bool blink_phase_on = true);
 
+// The text cells alone, in cells of the given size (8 or 9 wide; 8, 14 or 16 high, with the font
+// of that height), into out, stride pixels a row.
+void draw_text_cells(const Machine& m, CellSize cell, uint8_t* out, int stride,
+                     bool blink_phase_on);
+
 }  // namespace pc

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/pc/font8x8.h"
+#include "platform/pc/display_picture.h"
 
 namespace pc {
 namespace {
@@ -134,20 +134,7 @@ void render_screen(const Machine& m, uint8_t out[screen_height][screen_width],
     std::memcpy(out, m.pixels, sizeof m.pixels);
     return;
   }
-  for (int row = 0; row < text_rows; ++row) {
-    for (int column = 0; column < text_columns; ++column) {
-      const TextCell& cell = m.cells[row][column];
-      const uint8_t foreground = cell.attribute & 0x0F;
-      const uint8_t background = (cell.attribute >> 4) & 0x07;
-      const bool hidden = (cell.attribute & 0x80) && !blink_phase_on;
-      const uint8_t* glyph = font_glyph(cell.character);
-      for (int y = 0; y < 8; ++y) {
-        const uint8_t bits = hidden ? 0 : glyph[y];
-        uint8_t* line = &out[row * 8 + y][column * 8];
-        for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? foreground : background;
-      }
-    }
-  }
+  draw_text_cells(m, {8, 8}, &out[0][0], screen_width, blink_phase_on);
 }
 
 bool write_indexed_png(const std::string& path, const uint8_t pixels[screen_height][screen_width]) {
