@@ -70,7 +70,8 @@ OptionResult parse_machine_option(const std::string& option, const std::string& 
 
 CommandLine parse_command_line(const std::vector<std::string>& args,
                                const std::vector<std::string>& own_names, MachineOptions& machine,
-                               const OwnOption& own, std::string& error) {
+                               const OwnOption& own, std::string& error,
+                               const std::vector<std::string>& own_flags) {
   static const std::vector<std::string> machine_names = {"--fpu", "--dos", "--display", "--env"};
   const auto named = [](const std::vector<std::string>& names, const std::string& option) {
     return std::find(names.begin(), names.end(), option) != names.end();
@@ -78,6 +79,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--help" || option == "-h") return CommandLine::help;
+    if (option == "--version") return CommandLine::version;
+    if (named(own_flags, option)) {
+      if (own(option, "", error) != OptionResult::taken) return CommandLine::bad;
+      continue;
+    }
     const bool machine_option = named(machine_names, option);
     if (!machine_option && !named(own_names, option)) {
       error = "unknown option " + option + " (see --help)";

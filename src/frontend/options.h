@@ -25,17 +25,19 @@ OptionResult parse_machine_option(const std::string& option, const std::string& 
 // "5.0" is 5.00, "3.3" is 3.30, "6.22" is 6.22: DOS writes its minor version in hundredths.
 bool parse_dos_version(const std::string& text, uint16_t& version);
 
-enum class CommandLine { run, help, bad };
+enum class CommandLine { run, help, version, bad };
 
 // A front end's own option with its value: taken, not_mine or bad_value (saying why in error).
 using OwnOption = std::function<OptionResult(const std::string& option, const std::string& value,
                                              std::string& error)>;
 
-// Walks a front end's command line of "--option value" pairs: --help or -h, the machine options,
-// and the front end's own (own_names), each handed to own. On bad, error says why in one line.
+// Walks a front end's command line of "--option value" pairs: --help or -h, --version, the
+// machine options, and the front end's own (own_names), each handed to own; own_flags are its
+// options without a value, handed to own with an empty one. On bad, error says why in one line.
 CommandLine parse_command_line(const std::vector<std::string>& args,
                                const std::vector<std::string>& own_names, MachineOptions& machine,
-                               const OwnOption& own, std::string& error);
+                               const OwnOption& own, std::string& error,
+                               const std::vector<std::string>& own_flags = {});
 
 // Powers the machine on as the options say.
 void set_up_machine(const MachineOptions& options);

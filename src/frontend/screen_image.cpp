@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/pc/font8x8.h"
+#include "frontend/display_picture.h"
 
 namespace pc {
 namespace {
@@ -52,7 +52,7 @@ constexpr char16_t cp437[256] = {
 
 // libpng reports errors by longjmp; keep the setjmp frames free of anything with a destructor
 // that changes after the jump point.
-bool write_png_rows(FILE* file, png_bytep* rows) {
+bool write_png_rows(FILE* file, int width, int height, png_bytep* rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -69,8 +69,9 @@ bool write_png_rows(FILE* file, png_bytep* rows) {
     colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colours, static_cast<int>(palette.size()));
   png_write_info(png, info);
   png_write_image(png, rows);
@@ -131,32 +132,21 @@ void render_screen(const Machine& m, uint8_t out[screen_height][screen_width],
     std::memcpy(out, m.pixels, sizeof m.pixels);
     return;
   }
-  // BIOS modes 0 and 1: 40 columns, each glyph pixel two pixels wide.
-  const int scale = shows_forty_columns(m) ? 2 : 1;
-  for (int row = 0; row < text_rows; ++row) {
-    for (int column = 0; column < text_columns / scale; ++column) {
-      const TextCell& cell = m.cells[row][column];
-      const uint8_t foreground = cell.attribute & 0x0F;
-      const uint8_t background = (cell.attribute >> 4) & 0x07;
-      const bool hidden = (cell.attribute & 0x80) && !blink_phase_on;
-      const uint8_t* glyph = font_glyph(cell.character);
-      for (int y = 0; y < 8; ++y) {
-        const uint8_t bits = hidden ? 0 : glyph[y];
-        uint8_t* line = &out[row * 8 + y][column * 8 * scale];
-        for (int x = 0; x < 8 * scale; ++x) {
-          line[x] = (bits & (0x80 >> (x / scale))) ? foreground : background;
-        }
-      }
-    }
-  }
+  draw_text_cells(m, {8, 8}, &out[0][0], screen_width, blink_phase_on);
 }
 
 bool write_indexed_png(const std::string& path, const uint8_t pixels[screen_height][screen_width]) {
-  png_bytep rows[screen_height];
-  for (int y = 0; y < screen_height; ++y) rows[y] = const_cast<png_bytep>(pixels[y]);
+  return write_indexed_png(path, screen_width, screen_height, &pixels[0][0]);
+}
+
+bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels) {
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    rows[y] = const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width);
+  }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  const bool written = write_png_rows(file, rows);
+  const bool written = write_png_rows(file, width, height, rows.data());
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) std::remove(path.c_str());
   return written && closed;

@@ -45,6 +45,8 @@ void render_screen(const Machine& m, uint8_t out[screen_height][screen_width],
 
 // An 8-bit palette PNG of the 16 colours above, pixel value = colour number.
 bool write_indexed_png(const std::string& path, const uint8_t pixels[screen_height][screen_width]);
+// The same for a picture of any size, pixels row by row.
+bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels);
 
 // Reads a palette PNG back as palette indices, row by row; when palette_out is given it receives
 // the file's palette. False if the file is missing, damaged or not a palette image.

@@ -9,6 +9,8 @@ struct Session {
   const std::vector<ScriptEvent>* events = nullptr;
   size_t next = 0;
   const ShotCallback* shot = nullptr;
+  KeySource source = KeySource::list;
+  std::string stage;  // of the wait going on
   bool in_wait = false;
   bool want_event = false;
   uint64_t wait_ticks = 0;
@@ -55,10 +57,8 @@ void on_idle() {
     session.want_event = true;
     session.wait_ticks = 0;
     const bool fatal_wait = !machine.console_data.empty();
-    if (!fatal_wait) {
-      const std::string stage = stage_name();
-      if (*session.shot) (*session.shot)(stage);
-    }
+    session.stage = fatal_wait ? "fatal" : stage_name();
+    if (!fatal_wait && *session.shot) (*session.shot)(session.stage);
   }
   const auto& events = *session.events;
   if (session.want_event && session.next < events.size()) {
@@ -88,6 +88,9 @@ void on_idle() {
   if (session.held && tick_time(session.now - session.held_at) >= repeat_time(session.repeats)) {
     ++session.repeats;
     press(*session.held);
+  }
+  if (session.source == KeySource::automatic && session.wait_ticks == automatic_key_ticks) {
+    press(*key_named("Enter"));
   }
   if (session.wait_ticks > wait_limit_ticks) {
     session.error = "the key list ran out while the program waited for a key";
@@ -135,16 +138,20 @@ std::optional<std::vector<ScriptEvent>> parse_key_list(const std::string& list,
   return events;
 }
 
-ScriptOutcome run_script(const std::vector<ScriptEvent>& events, const ShotCallback& shot) {
+ScriptOutcome run_script(const std::vector<ScriptEvent>& events, const ShotCallback& shot,
+                         KeySource source) {
   session = Session{};
   session.events = &events;
   session.shot = &shot;
+  session.source = source;
   machine.host.idle = &on_idle;
   machine.host.activity = &on_activity;
   ScriptOutcome outcome;
   outcome.exit_code = run_program();
   outcome.ran_out = !session.error.empty();
   outcome.error = session.error;
+  if (outcome.ran_out) outcome.stopped_at = session.stage;
+  outcome.unused = events.size() - session.next;
   if (!outcome.ran_out && shot) shot("end");
   machine.host = Host{};
   return outcome;

@@ -33,10 +33,21 @@ struct ScriptOutcome {
   int exit_code = 0;
   bool ran_out = false;  // the key list ran out while a wait needed a key
   std::string error;
+  std::string stopped_at;  // when it ran out: the wait's stage, or "fatal" for the error report's
+  size_t unused = 0;       // items of the list never reached: the program ended first
 };
 
+// How the keys come: from the list only, or, with no list at all, a key at every wait that goes
+// on longer than any timed pause of the program (so those run out by themselves).
+enum class KeySource : uint8_t { list, automatic };
+
 // Runs the program once on the machine as set up (see power_on and the Machine fields).
-ScriptOutcome run_script(const std::vector<ScriptEvent>& events, const ShotCallback& shot = {});
+ScriptOutcome run_script(const std::vector<ScriptEvent>& events, const ShotCallback& shot = {},
+                         KeySource source = KeySource::list);
+
+// Ticks the automatic keys wait before pressing Enter: ten seconds, beyond the program's longest
+// timed pause (four).
+constexpr uint64_t automatic_key_ticks = 182;
 
 // Ticks a wait may go on with no key before the runner decides it needs one: 20 virtual minutes.
 constexpr uint64_t wait_limit_ticks = 21848;

@@ -12,6 +12,8 @@
 
 #include "frontend/options.h"
 #include "platform/pc/machine.h"
+#include "frontend/options.h"
+#include "frontend/version.h"
 #include "terminal/display.h"
 #include "terminal/host.h"
 #include "terminal/tty.h"
@@ -24,13 +26,14 @@ constexpr int usage_exit_code = 2;
 constexpr int query_wait_ms = 1000;
 
 constexpr const char* usage_text =
+    "veldranox: VELDRANOX, the Pentium FDIV check, on an emulated PC in this terminal (80x25+).\n"
     "usage: veldranox [options]\n"
-    "Runs VELDRANOX on an emulated PC, in this terminal (at least 80x25).\n"
     "  --graphics auto|sixel|blocks  how the 640x200 chart is shown: sixel graphics where the\n"
     "                            terminal has them and the window is large enough (auto,\n"
     "                            the default), always sixel, or always block characters\n"
     "  --key-log FILE            append every key handed to the PC to FILE, as hex\n"
-    "                            character and scan code\n";
+    "                            character and scan code\n"
+    "  --version                 the release and the build\n";
 
 struct Options {
   pc::MachineOptions machine;
@@ -66,6 +69,10 @@ Options parse_options(int argc, char** argv) {
       error);
   if (parsed == pc::CommandLine::help) {
     std::cout << usage_text << pc::machine_options_help;
+    std::exit(0);
+  }
+  if (parsed == pc::CommandLine::version) {
+    std::cout << pc::version_line("veldranox") << "\n";
     std::exit(0);
   }
   if (parsed == pc::CommandLine::bad) fail(error);

@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "frontend/display_picture.h"
 #include "frontend/screen_image.h"
+#include "frontend/version.h"
 #include "platform/pc/machine.h"
 #include "window/display.h"
 #include "window/frames.h"
@@ -49,8 +50,8 @@ struct Session {
 };
 
 Session session;
-uint8_t screen[pc::screen_height][pc::screen_width];
-uint8_t shown[pc::screen_height][pc::screen_width];  // what the window shows
+pc::DisplayPicture picture;
+pc::DisplayPicture shown;  // what the window shows
 bool anything_shown = false;
 
 uint64_t now() {
@@ -66,12 +67,12 @@ bool text_mode() {
 // Shows the screen if it looks different from what the window shows: a blink turn over text
 // without blinking cells, say, draws nothing.
 void show_screen() {
-  pc::render_screen(pc::machine, screen, session.blink_on);
+  pc::display_picture(pc::machine, picture, session.blink_on);
   session.changed = false;
-  if (anything_shown && std::memcmp(screen, shown, sizeof screen) == 0) return;
-  std::memcpy(shown, screen, sizeof screen);
+  if (anything_shown && picture.width == shown.width && picture.pixels == shown.pixels) return;
+  shown = picture;
   anything_shown = true;
-  show(screen);
+  show(picture);
 }
 
 void dump() {
@@ -213,6 +214,9 @@ int run_window(int argc, char** argv) {
   switch (parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     case Parsed::help:
       std::cout << usage_text << pc::machine_options_help;
+      return 0;
+    case Parsed::version:
+      std::cout << pc::version_line("veldranox-window") << "\n";
       return 0;
     case Parsed::bad:
       std::cerr << "veldranox-window: " << error << "\n";

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "frontend/screen_image.h"
@@ -14,7 +13,8 @@ namespace window {
 namespace {
 
 SDL_Window* window = nullptr;
-uint8_t last_screen[pc::screen_height][pc::screen_width] = {};
+Aspect aspect = Aspect::monitor;
+pc::DisplayPicture last_picture;
 std::vector<uint32_t> staging;  // for a window surface that is not 32 bits a pixel
 
 // Whole factors no larger than the desktop holds, when the user left the size to us.
@@ -22,7 +22,9 @@ int fitting_scale(const Options& options) {
   if (options.scale_given) return options.scale;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return options.scale;
-  return std::max(1, std::min(options.scale, whole_scale(usable.w, usable.h)));
+  const Rect one = window_size(options.machine.display, options.aspect, 1);
+  return std::max(1, std::min(options.scale, whole_scale(usable.w, usable.h, one.width, one.height,
+                                                         Aspect::square)));
 }
 
 // The video drivers to try when the user names none: those with a display to show on. Left to
@@ -49,15 +51,17 @@ bool open_display(const Options& options, std::string& error) {
     if (drivers == "KMSDRM") error = "DISPLAY and WAYLAND_DISPLAY are not set; " + error;
     return false;
   }
-  const int scale = fitting_scale(options);
-  window = SDL_CreateWindow("VELDRANOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            picture_width * scale, picture_height * scale, SDL_WINDOW_RESIZABLE);
+  aspect = options.aspect;
+  const Rect size = window_size(options.machine.display, aspect, fitting_scale(options));
+  window = SDL_CreateWindow("VELDRANOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                            size.height, SDL_WINDOW_RESIZABLE);
   if (!window) {
     error = SDL_GetError();
     SDL_Quit();
     return false;
   }
-  SDL_SetWindowMinimumSize(window, picture_width, picture_height);
+  const Rect smallest = window_size(options.machine.display, aspect, 1);
+  SDL_SetWindowMinimumSize(window, smallest.width, smallest.height);
   // The PC's keys come from the places of the keys, not from the host's text input.
   SDL_StopTextInput();
   return true;
@@ -70,8 +74,8 @@ void close_display() {
   SDL_Quit();
 }
 
-void show(const uint8_t screen[pc::screen_height][pc::screen_width]) {
-  if (screen != last_screen) std::memcpy(last_screen, screen, sizeof last_screen);
+void show(const pc::DisplayPicture& picture) {
+  if (&picture != &last_picture) last_picture = picture;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return;
   uint32_t colours[16];
@@ -82,8 +86,8 @@ void show(const uint8_t screen[pc::screen_height][pc::screen_width]) {
   const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   if (surface->format->BytesPerPixel == 4 && surface->pitch % 4 == 0) {
-    present(last_screen, colours, black, static_cast<uint32_t*>(surface->pixels), surface->w,
-            surface->h, surface->pitch / 4);
+    present(last_picture, aspect, colours, black, static_cast<uint32_t*>(surface->pixels),
+            surface->w, surface->h, surface->pitch / 4);
   } else {
     // Draw in 32 bits, then let SDL convert to the surface's format.
     for (size_t i = 0; i < 16; ++i) {
@@ -91,7 +95,8 @@ void show(const uint8_t screen[pc::screen_height][pc::screen_width]) {
       colours[i] = 0xFF000000u | c.red << 16 | c.green << 8 | c.blue;
     }
     staging.resize(static_cast<size_t>(surface->w) * surface->h);
-    present(last_screen, colours, 0xFF000000u, staging.data(), surface->w, surface->h, surface->w);
+    present(last_picture, aspect, colours, 0xFF000000u, staging.data(), surface->w, surface->h,
+            surface->w);
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, staging.data(),
                       surface->w * 4, surface->format->format, surface->pixels, surface->pitch);
   }
@@ -100,7 +105,7 @@ void show(const uint8_t screen[pc::screen_height][pc::screen_width]) {
 }
 
 void show_again() {
-  show(last_screen);
+  show(last_picture);
 }
 
 void set_title(const char* title) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc/machine.h"
+#include "frontend/display_picture.h"
 #include "window/options.h"
 
 namespace window {
@@ -13,8 +13,8 @@ namespace window {
 bool open_display(const Options& options, std::string& error);
 void close_display();
 
-// Shows the screen (colour numbers, 640x200) in the window as it is now sized.
-void show(const uint8_t screen[pc::screen_height][pc::screen_width]);
+// Shows the display's picture in the window as it is now sized.
+void show(const pc::DisplayPicture& picture);
 
 // Shows the last screen again, after the window was resized or uncovered.
 void show_again();

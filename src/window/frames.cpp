@@ -2,16 +2,19 @@
 
 #include <cstdio>
 
+#include "frontend/display_picture.h"
 #include "frontend/screen_image.h"
 
 namespace window {
 namespace {
 
 bool write_frame(const std::string& path, const pc::Machine& machine, bool blink_shown) {
-  static uint8_t image[pc::screen_height][pc::screen_width];
-  pc::render_screen(machine, image, blink_shown);
+  static pc::DisplayPicture picture;
+  pc::display_picture(machine, picture, blink_shown);
   const std::string part = path + ".part";
-  if (!pc::write_indexed_png(part, image)) return false;
+  if (!pc::write_indexed_png(part, picture.width, picture.height, picture.pixels.data())) {
+    return false;
+  }
   return std::rename(part.c_str(), path.c_str()) == 0;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/options.h"
+#include "window/presentation.h"
 
 namespace window {
 
@@ -15,14 +16,19 @@ struct Options {
   pc::MachineOptions machine;
   int scale = default_scale;
   bool scale_given = false;
+  Aspect aspect = Aspect::monitor;
   std::string dump_dir;  // for the tests: the screen as shown, at every wait and at the end
 };
 
 using Parsed = pc::CommandLine;
 
 constexpr const char* usage_text =
+    "veldranox-window: VELDRANOX, the Pentium FDIV check, on an emulated PC in a window.\n"
     "usage: veldranox-window [options]\n"
-    "  --scale N                 window size: the 640x400 picture times N (default 2)\n";
+    "  --scale N                 window size: N times the display's 400 lines, 4:3 (default 2)\n"
+    "  --square-pixels           the display's picture unstretched (VGA text 720x400), scaled\n"
+    "                            by whole factors, instead of the monitor's 4:3\n"
+    "  --version                 the release and the build\n";
 
 inline Parsed parse_options(const std::vector<std::string>& args, Options& options,
                             std::string& error) {
@@ -31,6 +37,10 @@ inline Parsed parse_options(const std::vector<std::string>& args, Options& optio
       [&](const std::string& option, const std::string& value, std::string& why) {
         if (option == "--dump-frames") {
           options.dump_dir = value;
+          return pc::OptionResult::taken;
+        }
+        if (option == "--square-pixels") {
+          options.aspect = Aspect::square;
           return pc::OptionResult::taken;
         }
         const bool digits = !value.empty() && value.size() <= 2 &&
@@ -45,7 +55,7 @@ inline Parsed parse_options(const std::vector<std::string>& args, Options& optio
         options.scale_given = true;
         return pc::OptionResult::taken;
       },
-      error);
+      error, {"--square-pixels"});
 }
 
 }  // namespace window

@@ -1,7 +1,10 @@
-// How the PC's 640x200 screen fills the window: each row shown twice (the monitor's 4:3 picture
-// with square pixels, 640x400), scaled by the largest whole factor the window holds, centred, the
-// rest black. A window smaller than 640x400 gets the picture shrunk to fit, aspect kept. No SDL
-// here, so the tests can check the pixels on their own.
+// How the display's picture (pc::display_picture: VGA text 720x400, graphics 640x400, and so on)
+// fills the window. By default as the monitor shows it: stretched to a 4:3 face, as tall as the
+// largest whole number of the picture's lines the window holds. With square pixels: the picture
+// scaled by the largest whole factor the window holds. Either way centred, the rest black; a
+// window too small for one factor gets the picture shrunk to fit, aspect kept. Each window pixel
+// shows the picture's pixel under its centre. No SDL here, so the tests can check the pixels on
+// their own.
 #pragma once
 
 #include <algorithm>
@@ -9,12 +12,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pc/machine.h"
+#include "frontend/display_picture.h"
 
 namespace window {
 
-constexpr int picture_width = pc::screen_width;        // 640
-constexpr int picture_height = 2 * pc::screen_height;  // 400: every row twice
+enum class Aspect : uint8_t { monitor, square };
 
 struct Rect {
   int x = 0;
@@ -23,36 +25,58 @@ struct Rect {
   int height = 0;
 };
 
+// The width of a 4:3 face this many lines tall, to the nearest pixel.
+inline int four_by_three_width(int height) {
+  return (8 * height + 3) / 6;
+}
+
+// The size of a picture of this size as shown at factor scale (scale lines for each of its own).
+inline Rect shown_size(int picture_width, int picture_height, Aspect aspect, int scale) {
+  const int height = picture_height * scale;
+  const int width = aspect == Aspect::monitor ? four_by_three_width(height) : picture_width * scale;
+  return {0, 0, width, height};
+}
+
 // The largest whole factor at which the picture fits a window of this size (0 if none).
-inline int whole_scale(int window_width, int window_height) {
-  return std::max(0, std::min(window_width / picture_width, window_height / picture_height));
+inline int whole_scale(int window_width, int window_height, int picture_width, int picture_height,
+                       Aspect aspect) {
+  if (picture_width <= 0 || picture_height <= 0) return 0;
+  int scale = window_height / picture_height;
+  while (scale > 0 &&
+         shown_size(picture_width, picture_height, aspect, scale).width > window_width) {
+    --scale;
+  }
+  return scale;
 }
 
 // Where the picture goes in a window of this size.
-inline Rect picture_rect(int window_width, int window_height) {
-  int width = 0;
-  int height = 0;
-  if (const int scale = whole_scale(window_width, window_height); scale > 0) {
-    width = picture_width * scale;
-    height = picture_height * scale;
-  } else {
-    width = std::max(0, std::min(window_width, window_height * picture_width / picture_height));
-    height = width * picture_height / picture_width;
+inline Rect picture_rect(int window_width, int window_height, int picture_width, int picture_height,
+                         Aspect aspect) {
+  Rect r;
+  if (const int scale =
+          whole_scale(window_width, window_height, picture_width, picture_height, aspect);
+      scale > 0) {
+    r = shown_size(picture_width, picture_height, aspect, scale);
+  } else if (picture_width > 0 && picture_height > 0) {
+    // Width over height of the shown picture, as a fraction.
+    const int across = aspect == Aspect::monitor ? 4 : picture_width;
+    const int down = aspect == Aspect::monitor ? 3 : picture_height;
+    r.width = std::max(0, std::min(window_width, window_height * across / down));
+    r.height = r.width * down / across;
   }
-  return {(window_width - width) / 2, (window_height - height) / 2, width, height};
+  r.x = (window_width - r.width) / 2;
+  r.y = (window_height - r.height) / 2;
+  return r;
 }
 
-// Draws the screen (colour numbers) into a window-sized buffer of 32-bit pixels, pitch counted in
-// pixels; colours holds the 16 colour numbers' pixel values, border the value around the picture.
-inline void present(const uint8_t screen[pc::screen_height][pc::screen_width],
-                    const uint32_t colours[16], uint32_t border, uint32_t* out, int width,
-                    int height, int pitch) {
-  const Rect rect = picture_rect(width, height);
-  // Each window pixel shows the screen pixel under its centre: at whole factors, blocks of
-  // scale x 2 scale.
+// Draws the picture (colour numbers) into a window-sized buffer of 32-bit pixels, pitch counted
+// in pixels; colours holds the 16 colour numbers' pixel values, border the value around it.
+inline void present(const pc::DisplayPicture& picture, Aspect aspect, const uint32_t colours[16],
+                    uint32_t border, uint32_t* out, int width, int height, int pitch) {
+  const Rect rect = picture_rect(width, height, picture.width, picture.height, aspect);
   std::vector<int> source_x(static_cast<size_t>(rect.width));
   for (int x = 0; x < rect.width; ++x) {
-    source_x[x] = (2 * x + 1) * pc::screen_width / (2 * rect.width);
+    source_x[x] = (2 * x + 1) * picture.width / (2 * rect.width);
   }
   int previous_source_y = -1;
   for (int y = 0; y < height; ++y) {
@@ -62,18 +86,25 @@ inline void present(const uint8_t screen[pc::screen_height][pc::screen_width],
       previous_source_y = -1;
       continue;
     }
-    const int source_y = (2 * (y - rect.y) + 1) * pc::screen_height / (2 * rect.height);
+    const int source_y = (2 * (y - rect.y) + 1) * picture.height / (2 * rect.height);
     if (source_y == previous_source_y) {
       std::memcpy(line, line - pitch, sizeof(uint32_t) * static_cast<size_t>(width));
       continue;
     }
     previous_source_y = source_y;
     std::fill(line, line + rect.x, border);
-    const uint8_t* source = screen[source_y];
+    const uint8_t* source = &picture.pixels[static_cast<size_t>(source_y) * picture.width];
     uint32_t* pixel = line + rect.x;
     for (int x = 0; x < rect.width; ++x) pixel[x] = colours[source[source_x[x]] & 0x0F];
     std::fill(line + rect.x + rect.width, line + width, border);
   }
+}
+
+// The window's size at --scale N: N times the display's text picture (the largest it shows),
+// stretched to 4:3 unless the pixels are square.
+inline Rect window_size(pc::Display display, Aspect aspect, int scale) {
+  const pc::CellSize cell = pc::text_cell(display);
+  return shown_size(cell.width * pc::text_columns, cell.height * pc::text_rows, aspect, scale);
 }
 
 }  // namespace window

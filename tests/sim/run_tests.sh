@@ -114,6 +114,50 @@ flawed_unit_with_no87_is_normal() {
   head -n 1 "$d/04-end.txt" | grep -q '^Your system checks out as normal'
 }
 
+bare_run_goes_through_both_branches() {
+  local fpu d
+  for fpu in sound flawed; do
+    d=$work/bare-$fpu
+    mkdir -p "$d"
+    run 0 --fpu "$fpu" --shots "$d" || return 1
+    [ "$(tail -n 1 "$work/err")" = "veldranox-sim: $(ls "$d"/*.png | wc -l) shots in $d" ] || { cat "$work/err"; return 1; }
+  done
+  [ "$(cd "$work/bare-sound" && ls *.png | tr '\n' ' ')" = "01-banner.png 02-prompt.png 03-mark.png 04-end.png " ] || return 1
+  [ "$(cd "$work/bare-flawed" && ls *.png | tr '\n' ' ')" = "01-banner.png 02-prompt.png 03-mark.png 04-page1.png 05-page2.png 06-end.png " ] || return 1
+  grep -q '^ Intel also has an automated fax back service' "$work/bare-flawed/06-end.txt" || return 1
+  # The same screens as a list that gives a key at every wait that needs one.
+  d=$work/listed-flawed
+  mkdir -p "$d"
+  run 0 --fpu flawed --keys Enter,Enter,-,Enter,Enter --shots "$d" || return 1
+  for f in "$d"/*; do cmp -s "$f" "$work/bare-flawed/${f##*/}" || { echo "  ${f##*/} differs"; return 1; }; done
+}
+
+pictures_are_what_each_display_shows() {
+  local d=$work/pictures
+  mkdir -p "$d" "$d-ega"
+  run 0 --fpu flawed --pictures "$d" || return 1
+  [ "$(tail -n 1 "$work/err")" = "veldranox-sim: 6 pictures in $d" ] || return 1
+  [ "$(file "$d"/01-banner.png "$d"/02-prompt.png "$d"/06-end.png | grep -o '[0-9]* x [0-9]*' | tr '\n' ' ')" = "720 x 400 640 x 400 720 x 400 " ] || return 1
+  run 0 --display ega --keys a,b,- --pictures "$d-ega" || return 1
+  [ "$(file "$d-ega"/01-banner.png "$d-ega"/02-prompt.png | grep -o '[0-9]* x [0-9]*' | tr '\n' ' ')" = "640 x 350 640 x 200 " ] || return 1
+  run 2 --pictures "$d" --shots "$d" && grep -q 'different folders' "$work/err"
+}
+
+key_list_mismatches_are_named() {
+  run 2 --fpu flawed --keys a,b,-,c || return 1
+  grep -q 'ran out at the page2 wait' "$work/err" && grep -q -- '--keys a,b,-,c,Enter' "$work/err" || { cat "$work/err"; return 1; }
+  run 2 --keys a,b,-,c,d || return 1
+  [ "$(cat "$work/err")" = "veldranox-sim: the program ended with 2 key(s) of the list never used: c,d" ] || { cat "$work/err"; return 1; }
+  run 0 --keys a,b,c  # c ends the four-second pause early: every key was used
+}
+
+version_and_help_say_what_it_is() {
+  run 0 --version || return 1
+  grep -Eq '^veldranox-sim \(VELDRANOX [0-9.]+, build [0-9a-f]+(-dirty)?\)$' "$work/out" || { cat "$work/out"; return 1; }
+  run 0 --help || return 1
+  head -n 1 "$work/out" | grep -q '^veldranox-sim: VELDRANOX, the Pentium FDIV check, on an emulated PC'
+}
+
 check normal_run_writes_every_shot normal_run_writes_every_shot
 check flawed_unit_takes_the_flawed_branch flawed_unit_takes_the_flawed_branch
 check flawed_unit_with_no87_is_normal flawed_unit_with_no87_is_normal
@@ -127,5 +171,9 @@ check dos_1_10_ends_silently dos_1_10_ends_silently
 check empty_stdin_ends_at_the_banner empty_stdin_ends_at_the_banner
 check bad_input_gets_exit_code_2 bad_input_gets_exit_code_2
 check script_running_out_keeps_shots_so_far script_running_out_keeps_shots_so_far
+check bare_run_goes_through_both_branches bare_run_goes_through_both_branches
+check pictures_are_what_each_display_shows pictures_are_what_each_display_shows
+check key_list_mismatches_are_named key_list_mismatches_are_named
+check version_and_help_say_what_it_is version_and_help_say_what_it_is
 
 finish

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/pc/font8x8.h"
+#include "platform/pc/text_fonts.h"
 
 namespace {
 
@@ -149,6 +150,93 @@ TEST(Font, BlocksAndShades) {
   EXPECT_LT(lit_count(176), lit_count(177));
   EXPECT_LT(lit_count(177), lit_count(178));
   EXPECT_LT(lit_count(178), 64);
+}
+
+// The taller text fonts: their glyph function, height, and the rows their single (middle) and
+// double (one above and one below it) box lines cross the side edges on.
+struct TallFont {
+  const char* name;
+  const uint8_t* (*glyph)(uint8_t);
+  int height;
+  int middle;
+};
+constexpr TallFont tall_fonts[] = {{"8x14", pc::font8x14_glyph, 14, 6},
+                                   {"8x16", pc::font8x16_glyph, 16, 7}};
+
+bool tall_lit(const TallFont& f, int c, int row, int column) {
+  return f.glyph(static_cast<uint8_t>(c))[row] & (0x80 >> column);
+}
+
+TEST(TallFonts, PrintableAsciiIsDrawnDistinctAndClearOfTheRightColumn) {
+  for (const TallFont& f : tall_fonts) {
+    std::set<Glyph> seen;
+    for (int c = 32; c <= 126; ++c) {
+      const uint8_t* g = f.glyph(static_cast<uint8_t>(c));
+      const Glyph glyph(g, g + f.height);
+      EXPECT_TRUE(seen.insert(glyph).second) << f.name << " character " << c << " repeats";
+      int lit = 0;
+      for (int row = 0; row < f.height; ++row) {
+        for (int column = 0; column < 8; ++column) lit += tall_lit(f, c, row, column);
+        if (c != '_') {
+          EXPECT_FALSE(tall_lit(f, c, row, 7)) << f.name << " character " << c;
+        }
+      }
+      EXPECT_EQ(lit > 0, c != ' ') << f.name << " character " << c;
+    }
+    // Descenders go below the other letters' foot, which is level for every capital.
+    for (char c : std::string("gjpqy")) {
+      EXPECT_GT(f.glyph(c)[f.height - 3], 0) << f.name << " " << c << " descends";
+    }
+    for (int c = 'A'; c <= 'Z'; ++c) {
+      if (c == 'Q') continue;  // its tail
+      EXPECT_EQ(f.glyph(static_cast<uint8_t>(c))[f.height - 3], 0) << f.name << " " << char(c);
+    }
+  }
+}
+
+TEST(TallFonts, MiddleDotAndBlocks) {
+  for (const TallFont& f : tall_fonts) {
+    int dot = 0, full = 0, lower = 0, upper = 0;
+    for (int row = 0; row < f.height; ++row) {
+      for (int column = 0; column < 8; ++column) {
+        dot += tall_lit(f, 250, row, column);
+        full += tall_lit(f, 219, row, column);
+        lower += tall_lit(f, 220, row, column) && row >= f.height / 2;
+        upper += tall_lit(f, 223, row, column) && row < f.height / 2;
+      }
+    }
+    EXPECT_GT(dot, 0) << f.name;
+    EXPECT_LE(dot, 6) << f.name;
+    EXPECT_TRUE(tall_lit(f, 250, f.middle, 3) || tall_lit(f, 250, f.middle, 4)) << f.name;
+    EXPECT_EQ(full, 8 * f.height) << f.name;
+    EXPECT_EQ(lower, 4 * f.height) << f.name << ": the lower half block fills the lower half";
+    EXPECT_EQ(upper, 4 * f.height) << f.name << ": the upper half block fills the upper half";
+  }
+}
+
+TEST(TallFonts, BoxLinesMeetTheirNeighbours) {
+  for (const TallFont& f : tall_fonts) {
+    const auto side = [&](int weight) {
+      if (weight == 1) return std::vector<int>{f.middle};
+      if (weight == 2) return std::vector<int>{f.middle - 1, f.middle + 1};
+      return std::vector<int>{};
+    };
+    for (const Arms& a : box_arms) {
+      std::vector<int> top, bottom, left, right;
+      for (int i = 0; i < 8; ++i) {
+        if (tall_lit(f, a.code, 0, i)) top.push_back(i);
+        if (tall_lit(f, a.code, f.height - 1, i)) bottom.push_back(i);
+      }
+      for (int i = 0; i < f.height; ++i) {
+        if (tall_lit(f, a.code, i, 0)) left.push_back(i);
+        if (tall_lit(f, a.code, i, 7)) right.push_back(i);
+      }
+      EXPECT_EQ(top, crossing(a.up)) << f.name << " character " << a.code;
+      EXPECT_EQ(bottom, crossing(a.down)) << f.name << " character " << a.code;
+      EXPECT_EQ(left, side(a.left)) << f.name << " character " << a.code;
+      EXPECT_EQ(right, side(a.right)) << f.name << " character " << a.code;
+    }
+  }
 }
 
 TEST(Cp437, SpotChecks) {

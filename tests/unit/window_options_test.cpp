@@ -36,8 +36,22 @@ TEST(WindowOptions, TakesTheMachineOptionsAndItsOwn) {
   EXPECT_EQ(o.machine.environment, std::string("NO87=1\0A=b\0", 11));
   EXPECT_EQ(o.dump_dir, "d");
 
+  EXPECT_EQ(o.aspect, window::Aspect::monitor);
+
   EXPECT_EQ(parse({"--fpu", "sound", "--help"}, o, error), window::Parsed::help);
   EXPECT_EQ(parse({"-h"}, o, error), window::Parsed::help);
+  EXPECT_EQ(parse({"--scale", "1", "--version"}, o, error), window::Parsed::version);
+}
+
+TEST(WindowOptions, SquarePixelsIsAFlagAmongPairs) {
+  window::Options o;
+  std::string error;
+  ASSERT_EQ(parse({"--scale", "3", "--square-pixels", "--fpu", "flawed"}, o, error),
+            window::Parsed::run)
+      << error;
+  EXPECT_EQ(o.aspect, window::Aspect::square);
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_EQ(o.machine.fpu, pc::FpuKind::flawed);
 }
 
 TEST(WindowOptions, RefusesWhatItCannotUse) {

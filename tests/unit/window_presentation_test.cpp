@@ -1,38 +1,72 @@
-// How the window shows the PC's screen: rows doubled, whole factors, centred, black around.
+// How the window shows the display's picture: stretched to the monitor's 4:3 face by default or
+// with square pixels, whole factors, centred, black around.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "window/presentation.h"
 
 namespace {
 
+using window::Aspect;
+
 TEST(WindowPresentation, PictureTakesTheLargestWholeFactorCentred) {
   struct Case {
-    int width;
-    int height;
+    Aspect aspect;
+    int picture_width, picture_height;
+    int width, height;
     window::Rect rect;
   };
   const Case cases[] = {
-      {640, 400, {0, 0, 640, 400}},
-      {1280, 800, {0, 0, 1280, 800}},
-      {1500, 900, {110, 50, 1280, 800}},
-      {1919, 1199, {319, 199, 1280, 800}},
-      {1920, 1200, {0, 0, 1920, 1200}},
-      {3000, 800, {860, 0, 1280, 800}},
-      {640, 2000, {0, 800, 640, 400}},
-      {2561, 1601, {0, 0, 2560, 1600}},
-      // Smaller than 640x400: shrunk to fit, aspect kept.
-      {600, 300, {60, 0, 480, 300}},
-      {320, 1000, {0, 400, 320, 200}},
-      {0, 0, {0, 0, 0, 0}},
+      // Square pixels: whole factors of the picture itself.
+      {Aspect::square, 720, 400, 720, 400, {0, 0, 720, 400}},
+      {Aspect::square, 720, 400, 1440, 800, {0, 0, 1440, 800}},
+      {Aspect::square, 720, 400, 1500, 900, {30, 50, 1440, 800}},
+      {Aspect::square, 720, 400, 3000, 800, {780, 0, 1440, 800}},
+      {Aspect::square, 640, 400, 1440, 800, {80, 0, 1280, 800}},
+      {Aspect::square, 640, 400, 1919, 1199, {319, 199, 1280, 800}},
+      {Aspect::square, 640, 400, 1920, 1200, {0, 0, 1920, 1200}},
+      {Aspect::square, 720, 400, 600, 300, {30, 0, 540, 300}},  // shrunk, aspect kept
+      // The monitor: 4:3, a whole number of lines for each of the picture's.
+      {Aspect::monitor, 720, 400, 1067, 800, {0, 0, 1067, 800}},
+      {Aspect::monitor, 640, 400, 1067, 800, {0, 0, 1067, 800}},
+      {Aspect::monitor, 720, 400, 1066, 800, {266, 200, 533, 400}},
+      {Aspect::monitor, 720, 400, 1920, 1200, {160, 0, 1600, 1200}},
+      {Aspect::monitor, 640, 350, 1000, 700, {33, 0, 933, 700}},
+      {Aspect::monitor, 720, 400, 400, 300, {0, 0, 400, 300}},  // shrunk, still 4:3
+      {Aspect::monitor, 720, 400, 0, 0, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    const window::Rect r = window::picture_rect(c.width, c.height);
-    EXPECT_EQ(r.x, c.rect.x) << c.width << "x" << c.height;
-    EXPECT_EQ(r.y, c.rect.y) << c.width << "x" << c.height;
-    EXPECT_EQ(r.width, c.rect.width) << c.width << "x" << c.height;
-    EXPECT_EQ(r.height, c.rect.height) << c.width << "x" << c.height;
+    const window::Rect r =
+        window::picture_rect(c.width, c.height, c.picture_width, c.picture_height, c.aspect);
+    const auto name = [&] {
+      return std::to_string(c.picture_width) + "x" + std::to_string(c.picture_height) + " in " +
+             std::to_string(c.width) + "x" + std::to_string(c.height) +
+             (c.aspect == Aspect::square ? " square" : " 4:3");
+    };
+    EXPECT_EQ(r.x, c.rect.x) << name();
+    EXPECT_EQ(r.y, c.rect.y) << name();
+    EXPECT_EQ(r.width, c.rect.width) << name();
+    EXPECT_EQ(r.height, c.rect.height) << name();
+  }
+}
+
+TEST(WindowPresentation, WindowSizePerDisplay) {
+  struct Case {
+    pc::Display display;
+    Aspect aspect;
+    int scale, width, height;
+  };
+  for (const Case& c : {Case{pc::Display::vga, Aspect::monitor, 2, 1067, 800},
+                        Case{pc::Display::vga, Aspect::square, 2, 1440, 800},
+                        Case{pc::Display::vga, Aspect::square, 1, 720, 400},
+                        Case{pc::Display::ega, Aspect::square, 1, 640, 350},
+                        Case{pc::Display::mono, Aspect::square, 2, 1440, 700},
+                        Case{pc::Display::cga, Aspect::monitor, 2, 533, 400}}) {
+    const window::Rect r = window::window_size(c.display, c.aspect, c.scale);
+    EXPECT_EQ(r.width, c.width) << static_cast<int>(c.display) << " scale " << c.scale;
+    EXPECT_EQ(r.height, c.height) << static_cast<int>(c.display) << " scale " << c.scale;
   }
 }
 
@@ -40,36 +74,42 @@ class WindowPicture : public ::testing::Test {
  protected:
   static constexpr uint32_t border = 0xB0B0B0B0;
   static constexpr uint32_t padding = 0xDEADBEEF;
-  uint8_t screen[pc::screen_height][pc::screen_width];
+  pc::DisplayPicture picture;
   uint32_t colours[16];
   std::vector<uint32_t> out;
 
-  void SetUp() override {
-    for (int y = 0; y < pc::screen_height; ++y) {
-      for (int x = 0; x < pc::screen_width; ++x) screen[y][x] = (x * 7 + y * 3 + x / 5) % 16;
+  void make_picture(int width, int height) {
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) picture.pixels[y * width + x] = (x * 7 + y * 3 + x / 5) % 16;
     }
     for (int i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (0x010203u * i);
   }
+  uint32_t colour_at(int x, int y) const { return colours[picture.pixels[y * picture.width + x]]; }
 
   // Presents into a width x height window with pitch - width pixels of padding a row.
-  void present(int width, int height, int pitch) {
+  void present(Aspect aspect, int width, int height, int pitch) {
     out.assign(static_cast<size_t>(pitch) * height, padding);
-    window::present(screen, colours, border, out.data(), width, height, pitch);
+    window::present(picture, aspect, colours, border, out.data(), width, height, pitch);
   }
   uint32_t at(int x, int y, int pitch) const { return out[static_cast<size_t>(y) * pitch + x]; }
 };
 
-TEST_F(WindowPicture, EveryPixelIsAScaleByTwiceScaleBlockAtWholeFactors) {
+TEST_F(WindowPicture, SquarePixelsAreScaleByScaleBlocks) {
   struct Case {
-    int width;
-    int height;
-    int scale;
+    int picture_width, picture_height, width, height, scale;
   };
-  for (const Case& c : {Case{640, 400, 1}, Case{1300, 830, 2}, Case{1925, 1207, 3}}) {
+  for (const Case& c :
+       {Case{720, 400, 720, 400, 1}, Case{720, 400, 1500, 830, 2}, Case{640, 400, 1925, 1207, 3}}) {
+    make_picture(c.picture_width, c.picture_height);
     const int pitch = c.width + 3;
-    present(c.width, c.height, pitch);
-    const int left = (c.width - 640 * c.scale) / 2;
-    const int top = (c.height - 400 * c.scale) / 2;
+    present(Aspect::square, c.width, c.height, pitch);
+    const int shown_width = c.picture_width * c.scale;
+    const int shown_height = c.picture_height * c.scale;
+    const int left = (c.width - shown_width) / 2;
+    const int top = (c.height - shown_height) / 2;
     int wrong = 0;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < pitch; ++x) {
@@ -77,8 +117,8 @@ TEST_F(WindowPicture, EveryPixelIsAScaleByTwiceScaleBlockAtWholeFactors) {
         if (x < c.width) {
           const int px = x - left;
           const int py = y - top;
-          const bool inside = px >= 0 && px < 640 * c.scale && py >= 0 && py < 400 * c.scale;
-          want = inside ? colours[screen[py / (2 * c.scale)][px / c.scale]] : border;
+          const bool inside = px >= 0 && px < shown_width && py >= 0 && py < shown_height;
+          want = inside ? colour_at(px / c.scale, py / c.scale) : border;
         }
         wrong += at(x, y, pitch) != want;
       }
@@ -87,15 +127,32 @@ TEST_F(WindowPicture, EveryPixelIsAScaleByTwiceScaleBlockAtWholeFactors) {
   }
 }
 
+TEST_F(WindowPicture, MonitorStretchesTextAcrossAFourByThreeFace) {
+  // 720x400 text in 1067x800: each line twice, each column under the window pixel's centre.
+  make_picture(720, 400);
+  const int width = 1067;
+  const int height = 800;
+  present(Aspect::monitor, width, height, width);
+  int wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int px = static_cast<int>(std::floor((x + 0.5) * 720.0 / width));
+      wrong += at(x, y, width) != colour_at(px, y / 2);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(WindowPicture, ShrunkPictureKeepsItsCornersAndBorder) {
+  make_picture(720, 400);
   const int width = 600;
   const int height = 300;
-  present(width, height, width);
-  // The picture is 480x300 at x 60.
-  EXPECT_EQ(at(59, 0, width), border);
-  EXPECT_EQ(at(60, 0, width), colours[screen[0][0]]);
-  EXPECT_EQ(at(539, 299, width), colours[screen[199][639]]);
-  EXPECT_EQ(at(540, 299, width), border);
+  present(Aspect::square, width, height, width);
+  // The picture is 540x300 at x 30.
+  EXPECT_EQ(at(29, 0, width), border);
+  EXPECT_EQ(at(30, 0, width), colour_at(0, 0));
+  EXPECT_EQ(at(569, 299, width), colour_at(719, 399));
+  EXPECT_EQ(at(570, 299, width), border);
 }
 
 }  // namespace

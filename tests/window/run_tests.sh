@@ -3,8 +3,8 @@
 #   run_tests.sh headless|xvfb WINDOW SIM SHOT_COMPARE [SEND_CLOSE]
 # headless: the options, no display, and a run on SDL's offscreen driver. xvfb: runs in a virtual
 # X server, keys sent to the window by xdotool, every screen checked in window screenshots
-# against the emulated PC's screen (the window's --dump-frames, and veldranox-sim's shots of the
-# same keys). Exit code 77 when a tool the suite needs is missing.
+# against the display's pictures (the window's --dump-frames, and veldranox-sim's --pictures of
+# the same keys). Exit code 77 when a tool the suite needs is missing.
 set -u
 
 suite=$1
@@ -75,6 +75,8 @@ expect_exit() {
 start_window() {
   dir=$work/$1
   shift
+  square=()
+  [[ " $* " == *" --square-pixels "* ]] && square=(--square-pixels)
   mkdir -p "$dir"
   "$@" --dump-frames "$dir" >"$dir/stdout" 2>"$dir/stderr" &
   win_pid=$!
@@ -106,7 +108,8 @@ shows_frame() {
   local n
   n=$(frame_name "$1")
   import -window "$win_id" -depth 8 "ppm:$work/shot.ppm" 2>/dev/null &&
-    phase=$("$compare" screen "$work/shot.ppm" "$dir/$n-on.png" "$dir/$n-off.png" 2>"$work/why")
+    phase=$("$compare" screen "${square[@]}" "$work/shot.ppm" "$dir/$n-on.png" "$dir/$n-off.png" \
+      2>"$work/why")
 }
 
 # check_frame N: frame N comes, and the window shows it.
@@ -163,7 +166,7 @@ walk() {
   done
 }
 
-# same_as_sim SIM-SHOTS: the window's frames are veldranox-sim's shots, one for one.
+# same_as_sim SIM-PICTURES: the window's frames are veldranox-sim's pictures, one for one.
 same_as_sim() {
   local ours=("$dir"/*-on.png) theirs=("$1"/*.png) i
   if ((${#ours[@]} != ${#theirs[@]})); then
@@ -191,7 +194,13 @@ end_after_hold() {
 headless_suite() {
   local out lines
   out=$("$window" --help) || fail "--help exits with $?"
-  [[ $out == *--scale* && $out == *--fpu* ]] || fail "--help does not name the options"
+  [[ $out == *--scale* && $out == *--square-pixels* && $out == *--fpu* ]] ||
+    fail "--help does not name the options"
+  [[ ${out%%$'\n'*} == "veldranox-window: VELDRANOX, the Pentium FDIV check, "* ]] ||
+    fail "--help does not begin by saying what it is: ${out%%$'\n'*}"
+  out=$("$window" --version) || fail "--version exits with $?"
+  [[ $out =~ ^veldranox-window\ \(VELDRANOX\ [0-9.]+,\ build\ [0-9a-f]+(-dirty)?\)$ ]] ||
+    fail "--version says '$out'"
 
   local bad
   for bad in "--scale 0" "--scale 17" "--scale x" "--scale" "--fpu cracked" "--colour 3"; do
@@ -213,7 +222,7 @@ headless_suite() {
   # SDL's offscreen driver: the banner as veldranox-sim shows it, then a close by signal, which
   # SDL hands over as the user's close.
   mkdir -p "$work/sim-banner"
-  "$sim" --keys Enter,Enter --shots "$work/sim-banner" >/dev/null
+  "$sim" --keys Enter,Enter --pictures "$work/sim-banner" >/dev/null 2>&1
   export SDL_VIDEODRIVER=offscreen
   start_window offscreen "$window"
   if wait_for_file "$dir/01-on.png" 30; then
@@ -248,9 +257,9 @@ xvfb_suite() {
   export SDL_VIDEODRIVER=x11
   unset WAYLAND_DISPLAY
 
-  # The sound branch, with veldranox-sim's shots of the same keys.
+  # The sound branch, with veldranox-sim's pictures of the same keys.
   mkdir -p "$work/sim-sound"
-  "$sim" --keys Enter,Enter --shots "$work/sim-sound" >/dev/null 2>&1 ||
+  "$sim" --keys Enter,Enter --pictures "$work/sim-sound" >/dev/null 2>&1 ||
     fail "veldranox-sim: sound run"
   start_window sound "$window" && {
     walk key key - end
@@ -261,7 +270,7 @@ xvfb_suite() {
   # The flawed branch, through the emulated PC's model of the flawed divider.
   local flawed=("$window")
   mkdir -p "$work/sim-flawed"
-  "$sim" --fpu flawed --keys Enter,Enter,-,Enter,Enter --shots "$work/sim-flawed" >/dev/null 2>&1 ||
+  "$sim" --fpu flawed --keys Enter,Enter,-,Enter,Enter --pictures "$work/sim-flawed" >/dev/null 2>&1 ||
     fail "veldranox-sim: flawed run"
   start_window flawed "${flawed[@]}" --fpu flawed && {
     walk key key - blink key end
@@ -285,11 +294,28 @@ xvfb_suite() {
     end_after_hold held 0
   }
 
-  # Whole factors on resize, the picture centred; then the close button during the run.
+  # Square pixels: the unstretched picture, whole factors.
+  start_window square "$window" --scale 1 --square-pixels && {
+    check_frame 1
+    [[ $(identify -format '%wx%h' "ppm:$work/shot.ppm") == 720x400 ]] ||
+      fail "square: --scale 1 --square-pixels does not give a 720x400 window"
+    xdotool key Return
+    check_frame 2
+    xdotool windowsize "$win_id" 1500 900
+    for ((i = 0; i < 40; i++)); do
+      shows_frame 2 && [[ $(identify -format '%w %h' "ppm:$work/shot.ppm") == "1500 900" ]] && break
+      sleep 0.05
+    done
+    ((i < 40)) || fail "square: at 1500x900: $(cat "$work/why")"
+    kill -TERM "$win_pid"
+    expect_exit square 10 1
+  }
+
+  # The monitor's 4:3 on resize, the picture centred; then the close button during the run.
   start_window resized "$window" --scale 1 && {
     check_frame 1
-    [[ $(identify -format '%wx%h' "ppm:$work/shot.ppm") == 640x400 ]] ||
-      fail "resized: --scale 1 does not give a 640x400 window"
+    [[ $(identify -format '%wx%h' "ppm:$work/shot.ppm") == 533x400 ]] ||
+      fail "resized: --scale 1 does not give a 533x400 window"
     xdotool key Return
     check_frame 2
     local size

@@ -1,14 +1,17 @@
 // Checks window screenshots against the emulated PC's screen, for the window tests.
-//   shot_compare screen SHOT.ppm ON.png OFF.png
-//     SHOT (a binary PPM of the whole window) must show one of the two frames (palette PNGs of
-//     colour numbers, blinking text shown and hidden) as the window is meant to: rows doubled,
-//     scaled by the largest whole factor that fits, centred, black around. Prints "on", "off" or
-//     "steady" (the frames are the same) for the one it shows.
+//   shot_compare screen [--square-pixels] SHOT.ppm ON.png OFF.png
+//     SHOT (a binary PPM of the whole window) must show one of the two frames (the display's
+//     pictures as palette PNGs of colour numbers, blinking text shown and hidden) as the window
+//     is meant to: on a 4:3 face as tall as the largest whole number of the picture's lines that
+//     fits (with --square-pixels: the picture scaled by the largest whole factor that fits),
+//     centred, black around. Prints "on", "off" or "steady" (the frames are the same) for the one
+//     it shows.
 //   shot_compare same A.png B.png
 //     the two palette PNGs hold the same colour numbers.
 // Exit code 0 on a match, 1 on a mismatch (with the first difference on stderr), 2 on bad input.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,19 +92,30 @@ Shot read_shot(const std::string& path) {
   return s;
 }
 
+bool square_pixels = false;
+
 // Where the first pixel differs from the frame as it should show in the shot; empty if none.
 std::string difference(const Shot& shot, const Frame& frame) {
-  const int scale = std::min(shot.width / 640, shot.height / 400);
-  if (scale < 1) return "the window is smaller than 640x400";
-  const int left = (shot.width - 640 * scale) / 2;
-  const int top = (shot.height - 400 * scale) / 2;
+  // The shown size at the largest whole number of window lines for each line of the frame.
+  int scale = shot.height / frame.height;
+  int shown_width = 0;
+  for (; scale > 0; --scale) {
+    shown_width = square_pixels ? frame.width * scale
+                                : static_cast<int>(std::lround(frame.height * scale * 4.0 / 3.0));
+    if (shown_width <= shot.width) break;
+  }
+  if (scale < 1) return "the window is smaller than the picture";
+  const int shown_height = frame.height * scale;
+  const int left = (shot.width - shown_width) / 2;
+  const int top = (shot.height - shown_height) / 2;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
       pc::Rgb want{0, 0, 0};
       const int fx = x - left;
       const int fy = y - top;
-      if (fx >= 0 && fx < 640 * scale && fy >= 0 && fy < 400 * scale) {
-        const uint8_t colour = frame.pixels[(fy / (2 * scale)) * frame.width + fx / scale];
+      if (fx >= 0 && fx < shown_width && fy >= 0 && fy < shown_height) {
+        const int px = static_cast<int>((fx + 0.5) * frame.width / shown_width);
+        const uint8_t colour = frame.pixels[(fy / scale) * frame.width + px];
         want = frame.palette.at(colour);
       }
       const uint8_t* got = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
@@ -124,9 +138,7 @@ int compare_screen(const std::string& shot_path, const std::string& on_path,
   const Shot shot = read_shot(shot_path);
   const Frame on = read_frame(on_path);
   const Frame off = read_frame(off_path);
-  for (const Frame* f : {&on, &off}) {
-    if (f->width != 640 || f->height != 200) bad("a frame is not 640x200");
-  }
+  if (on.width != off.width || on.height != off.height) bad("the frames differ in size");
   const std::string on_difference = difference(shot, on);
   const bool steady = on.pixels == off.pixels;
   if (on_difference.empty()) {
@@ -166,7 +178,11 @@ int compare_same(const std::string& a_path, const std::string& b_path) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "screen" && argc == 6 && std::string(argv[2]) == "--square-pixels") {
+    square_pixels = true;
+    return compare_screen(argv[3], argv[4], argv[5]);
+  }
   if (mode == "screen" && argc == 5) return compare_screen(argv[2], argv[3], argv[4]);
   if (mode == "same" && argc == 4) return compare_same(argv[2], argv[3]);
-  bad("usage: shot_compare screen SHOT.ppm ON.png OFF.png | same A.png B.png");
+  bad("usage: shot_compare screen [--square-pixels] SHOT.ppm ON.png OFF.png | same A.png B.png");
 }

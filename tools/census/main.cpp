@@ -25,6 +25,7 @@
 #include "fpu/soft_float.h"
 #include "fpu/unit.h"
 #include "platform/pc/srt_divider.h"
+#include "frontend/version.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ using pc::census::Pair;
 using pc::census::Tally;
 
 constexpr const char* usage =
+    "veldranox-census: counts the divisions a model of the flawed Pentium divider gets wrong.\n"
     "usage: veldranox-census [options]\n"
     "       veldranox-census --pair X/Y\n"
     "       veldranox-census --table-plot FILE.png\n"
@@ -56,6 +58,7 @@ constexpr const char* usage =
     "  --check             also divide the slice pair by pair on the full models and compare\n"
     "  --fresh             start over, discarding the checkpoint file's contents\n"
     "  --no-progress       no progress bar even on a terminal\n"
+    "  --version           the release and the build\n"
     "\n"
     "Checkpoint file: a first line 'veldranox-census checkpoint 1 <slice>', then per finished\n"
     "divisor its touching pairs as 'P <dividend> <divisor> <first bad step> <accurate bits>\n"
@@ -287,6 +290,9 @@ int main(int argc, char** argv) {
       table_plot = value();
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("%s\n", pc::version_line("veldranox-census").c_str());
       return 0;
     } else if (arg == "--divisors") {
       if (!parse_range(value(), first, count) || count == 0 ||

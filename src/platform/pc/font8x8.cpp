@@ -6,18 +6,13 @@
 // every line meets its neighbour in the next cell.
 #include "platform/pc/font8x8.h"
 
-#include <array>
+#include "platform/pc/font_pictures.h"
 
 namespace pc {
 namespace {
 
-struct Picture {
-  uint8_t code;
-  const char* rows[8];
-};
-
 // clang-format off
-constexpr Picture pictures[] = {
+constexpr GlyphPicture<8> pictures[] = {
     // Symbols below the space.
     {1, {".#####..",
          "#.....#.",
@@ -2054,35 +2049,7 @@ constexpr Picture pictures[] = {
 };
 // clang-format on
 
-using Font = std::array<std::array<uint8_t, 8>, 256>;
-
-// Reached only while packing a malformed picture, which makes the packing fail to compile.
-void malformed_picture() {}
-
-consteval Font pack(const Picture (&table)[std::size(pictures)]) {
-  Font font{};
-  bool drawn[256] = {};
-  for (const Picture& picture : table) {
-    if (drawn[picture.code]) malformed_picture();  // the same character drawn twice
-    drawn[picture.code] = true;
-    for (int row = 0; row < 8; ++row) {
-      const char* line = picture.rows[row];
-      uint8_t bits = 0;
-      for (int column = 0; column < 8; ++column) {
-        if (line[column] == '#') {
-          bits |= static_cast<uint8_t>(0x80 >> column);
-        } else if (line[column] != '.') {
-          malformed_picture();  // a short row or a stray character
-        }
-      }
-      if (line[8] != '\0') malformed_picture();  // a long row
-      font[picture.code][row] = bits;
-    }
-  }
-  return font;
-}
-
-constexpr Font font = pack(pictures);
+constexpr PackedFont<8> font = pack_pictures(pictures);
 
 }  // namespace
 

@@ -1,0 +1,77 @@
+#include "frontend/display_picture.h"
+
+#include <cstring>
+
+#include "platform/pc/font8x8.h"
+#include "platform/pc/text_fonts.h"
+
+namespace pc {
+namespace {
+
+const uint8_t* glyph_for(int cell_height, uint8_t character) {
+  if (cell_height == 16) return font8x16_glyph(character);
+  if (cell_height == 14) return font8x14_glyph(character);
+  return font_glyph(character);
+}
+
+}  // namespace
+
+CellSize text_cell(Display display) {
+  switch (display) {
+    case Display::vga:
+      return {9, 16};
+    case Display::ega:
+      return {8, 14};
+    case Display::cga:
+      return {8, 8};
+    case Display::mono:
+      return {9, 14};
+  }
+  return {8, 8};
+}
+
+void display_picture(const Machine& m, DisplayPicture& out, bool blink_phase_on) {
+  if (shows_graphics(m)) {
+    const int scan = m.display == Display::vga ? 2 : 1;  // the VGA shows 200 lines as 400
+    out.width = screen_width;
+    out.height = screen_height * scan;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+      std::memcpy(&out.pixels[static_cast<size_t>(y) * out.width], m.pixels[y / scan],
+                  screen_width);
+    }
+    return;
+  }
+  const CellSize cell = text_cell(m.display);
+  out.width = text_columns * cell.width;
+  out.height = text_rows * cell.height;
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  draw_text_cells(m, cell, out.pixels.data(), out.width, blink_phase_on);
+}
+
+void draw_text_cells(const Machine& m, CellSize cell, uint8_t* out, int stride,
+                     bool blink_phase_on) {
+  // BIOS modes 0 and 1: 40 columns, each glyph pixel two pixels wide.
+  const int scale = shows_forty_columns(m) ? 2 : 1;
+  uint8_t cell_line[9];
+  for (int row = 0; row < text_rows; ++row) {
+    for (int column = 0; column < text_columns / scale; ++column) {
+      const TextCell& text = m.cells[row][column];
+      const uint8_t foreground = text.attribute & 0x0F;
+      const uint8_t background = (text.attribute >> 4) & 0x07;
+      const bool hidden = (text.attribute & 0x80) && !blink_phase_on;
+      const bool line_character = text.character >= 0xC0 && text.character <= 0xDF;
+      const uint8_t* glyph = glyph_for(cell.height, text.character);
+      for (int y = 0; y < cell.height; ++y) {
+        const uint8_t bits = hidden ? 0 : glyph[y];
+        for (int x = 0; x < 8; ++x) cell_line[x] = (bits & (0x80 >> x)) ? foreground : background;
+        if (cell.width == 9) cell_line[8] = line_character ? cell_line[7] : background;
+        uint8_t* line =
+            &out[static_cast<size_t>(row * cell.height + y) * stride + column * cell.width * scale];
+        for (int x = 0; x < cell.width * scale; ++x) line[x] = cell_line[x / scale];
+      }
+    }
+  }
+}
+
+}  // namespace pc
