@@ -19,6 +19,8 @@ struct State {
   GraphicsPlan plan;
   Shown shown = Shown::nothing;
   bool clear_first = false;
+  int columns = pc::text_columns;  // the terminal's size when last looked at
+  int rows = pc::text_rows;
   Frame frame;  // the cells on the terminal, when shown == cells
   Pen pen;
   uint8_t image[pc::screen_height][pc::screen_width] = {};  // when shown == sixel
@@ -32,7 +34,29 @@ std::string cursor_to(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+bool too_small() {
+  return state.columns < pc::text_columns || state.rows < pc::text_rows;
+}
+
 }  // namespace
+
+std::string size_notice(int columns, int rows) {
+  const std::string lines[] = {
+      "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + ".",
+      "VELDRANOX needs at least " + std::to_string(pc::text_columns) + "x" +
+          std::to_string(pc::text_rows) + ".",
+      "Make it larger to go on.",
+  };
+  constexpr int count = sizeof lines / sizeof lines[0];
+  const int top = rows > count ? (rows - count) / 2 : 0;
+  std::string out = "\x1b[0m\x1b[2J\x1b[?25l";
+  for (int i = 0; i < count && top + i < rows; ++i) {
+    const std::string line = lines[i].substr(0, static_cast<size_t>(columns));
+    const int left = (columns - static_cast<int>(line.size())) / 2;
+    out += cursor_to(top + i, left) + line;
+  }
+  return out;
+}
 
 void start(const Settings& settings) {
   state.settings = settings;
@@ -40,8 +64,8 @@ void start(const Settings& settings) {
 }
 
 void redraw_all() {
-  int columns = pc::text_columns;
-  int rows = pc::text_rows;
+  int& columns = state.columns;
+  int& rows = state.rows;
   tty::window_size(columns, rows);
   TerminalReport& report = state.settings.report;
   if (!tty::window_pixels(report.window_width, report.window_height)) {
@@ -60,6 +84,14 @@ bool sixel_in_use() {
 
 void show(const pc::Machine& m) {
   std::string out;
+  if (too_small()) {
+    // The notice until the terminal is large enough again; the run goes on behind it.
+    if (state.clear_first) tty::write_out(size_notice(state.columns, state.rows));
+    state.clear_first = false;
+    state.shown = Shown::nothing;
+    state.cursor_row = -1;
+    return;
+  }
   if (state.clear_first) {
     out += "\x1b[0m\x1b[2J\x1b[?25l";
     state.clear_first = false;

@@ -26,6 +26,7 @@ constexpr int query_wait_ms = 1000;
 constexpr const char* usage_text =
     "usage: veldranox [options]\n"
     "Runs VELDRANOX on an emulated PC, in this terminal (at least 80x25).\n"
+    "Ctrl+\\ leaves the run at any time.\n"
     "  --graphics auto|sixel|blocks  how the 640x200 chart is shown: sixel graphics where the\n"
     "                            terminal has them and the window is large enough (auto,\n"
     "                            the default), always sixel, or always block characters\n"
@@ -133,9 +134,12 @@ int main(int argc, char** argv) {
   const int exit_code = pc::run_program();
   term::host::finish();
 
-  const std::string last_screen = term::display::final_lines(pc::machine);
+  // Left with Ctrl+\, the run is cut short: its screen does not stay, a line says why.
+  const bool left = term::host::left();
+  const std::string last_screen = left ? "" : term::display::final_lines(pc::machine);
   term::tty::give_back();
   term::tty::write_out(last_screen);
   if (key_log) std::fclose(key_log);
+  if (left) std::cerr << "veldranox: left with Ctrl+\\ during the run\n";
   return exit_code;
 }
