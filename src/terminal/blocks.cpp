@@ -185,7 +185,91 @@ struct Neighbours {
   const Choice* down = nullptr;
 };
 
-Choice choose(const Pixels& pixels, int row, int column, const Neighbours* around) {
+// The light box-drawing character with arms left, right, up and down (bits 1, 2, 4, 8).
+const char* box_line(int arms) {
+  static const char* const by_arms[16] = {
+      "\u2500", "\u2500", "\u2500", "\u2500",  // none, left, right, left and right
+      "\u2502", "\u2518", "\u2514", "\u2534",  // up: alone, with left, right, both
+      "\u2502", "\u2510", "\u250C", "\u252C",  // down
+      "\u2502", "\u2524", "\u251C", "\u253C",  // up and down
+  };
+  return by_arms[arms];
+}
+
+// Glyphs::lines: one pixel lines of a colour as a box-drawing character over the cell's
+// commonest other colour; a cell without one, or mostly of one colour, is a blank in its
+// commonest colour.
+Choice choose_line(const Pixels& pixels, int x0, int y0, const Mask (&by_colour)[16],
+                   const uint8_t* present, int count) {
+  Choice choice;
+  Cell& cell = choice.cell;
+  int best_pixels = 0;
+  for (int i = 0; i < count; ++i) {
+    const int c = present[i];
+    if (std::popcount(by_colour[c]) > 32) continue;  // an area that a line of it ends on
+    // The longest run of pixels with other colours above and below (a line across), and of
+    // pixels with other colours left and right (a line down).
+    int across_row = -1, across_from = 0, across_to = 0, across_n = 0;
+    int down_column = -1, down_from = 0, down_to = 0, down_n = 0;
+    for (int k = 0; k < 8; ++k) {
+      int first = -1, last = -1, n = 0;
+      for (int j = 0; j < 8; ++j) {
+        const int x = x0 + j, y = y0 + k;
+        if (pixels[y][x] != c || colour_at(pixels, x, y - 1) == c ||
+            colour_at(pixels, x, y + 1) == c)
+          continue;
+        if (first < 0) first = j;
+        last = j;
+        ++n;
+      }
+      if (n >= 2 && n > across_n)
+        across_row = k, across_from = first, across_to = last, across_n = n;
+      first = -1, last = -1, n = 0;
+      for (int j = 0; j < 8; ++j) {
+        const int x = x0 + k, y = y0 + j;
+        if (pixels[y][x] != c || colour_at(pixels, x - 1, y) == c ||
+            colour_at(pixels, x + 1, y) == c)
+          continue;
+        if (first < 0) first = j;
+        last = j;
+        ++n;
+      }
+      if (n >= 2 && n > down_n) down_column = k, down_from = first, down_to = last, down_n = n;
+    }
+    const int length = across_n + down_n;
+    if (length <= best_pixels) continue;
+    best_pixels = length;
+    int arms = 0;
+    if (across_row >= 0 && down_column >= 0) {
+      // Where the two meet: which way each goes on from there.
+      if (across_from < down_column) arms |= 1;
+      if (across_to > down_column) arms |= 2;
+      if (down_from < across_row) arms |= 4;
+      if (down_to > across_row) arms |= 8;
+    } else if (down_column >= 0) {
+      arms = 12;
+    }
+    cell.glyph = box_line(arms);
+    cell.foreground = static_cast<uint8_t>(c);
+    int background = -1;
+    for (int j = 0; j < count; ++j)
+      if (present[j] != c && (background < 0 || std::popcount(by_colour[present[j]]) >
+                                                    std::popcount(by_colour[background])))
+        background = present[j];
+    cell.background = static_cast<uint8_t>(background);
+  }
+  if (best_pixels == 0) {
+    int commonest = present[0];
+    for (int j = 1; j < count; ++j)
+      if (std::popcount(by_colour[present[j]]) > std::popcount(by_colour[commonest]))
+        commonest = present[j];
+    cell.foreground = cell.background = static_cast<uint8_t>(commonest);
+  }
+  choice.settled = true;
+  return choice;
+}
+
+Choice choose(const Pixels& pixels, int row, int column, const Neighbours* around, Glyphs glyphs) {
   const int x0 = column * 8;
   const int y0 = row * 8;
   Mask by_colour[16] = {};
@@ -205,7 +289,11 @@ Choice choose(const Pixels& pixels, int row, int column, const Neighbours* aroun
   if (count == 2 && present[0] == 0) {
     const auto& table = characters_by_mask();
     const auto found = table.find(by_colour[present[1]]);
-    if (found != table.end()) {
+    // Every font has ASCII and Latin-1 (the labels' characters all are).
+    const bool in_every_font =
+        found != table.end() &&
+        (glyphs == Glyphs::blocks || found->second < 0x80 || found->second == 0xFA);
+    if (in_every_font) {
       cell.glyph = pc::cp437_to_utf8(found->second);
       cell.foreground = present[1];
       cell.background = 0;
@@ -246,13 +334,18 @@ Choice choose(const Pixels& pixels, int row, int column, const Neighbours* aroun
         background = i;
     }
     const bool both = best_slant.falling >= slant_pixels && best_slant.rising >= slant_pixels;
-    cell.glyph = both ? "\u2573" : best_slant.falling >= best_slant.rising ? "\u2572" : "\u2571";
+    const bool falling = best_slant.falling >= best_slant.rising;
+    if (glyphs == Glyphs::lines)
+      cell.glyph = both ? "X" : falling ? "\\" : "/";
+    else
+      cell.glyph = both ? "\u2573" : falling ? "\u2572" : "\u2571";
     cell.foreground = present[slanted];
     cell.background = present[background];
     choice.mask = best_slant.pixels & by_colour[present[slanted]];
     choice.settled = true;
     return choice;
   }
+  if (glyphs == Glyphs::lines) return choose_line(pixels, x0, y0, by_colour, present, count);
   // The few pixels of a diagonal too short to show as one weigh as little as any others.
   const Mask heavy = thin & ~slant_pixels_seen;
   const auto weight = [&](Mask m) {
@@ -330,17 +423,17 @@ Choice choose(const Pixels& pixels, int row, int column, const Neighbours* aroun
 
 }  // namespace
 
-Cell block_cell(const Pixels& pixels, int row, int column) {
-  return choose(pixels, row, column, nullptr).cell;
+Cell block_cell(const Pixels& pixels, int row, int column, Glyphs glyphs) {
+  return choose(pixels, row, column, nullptr, glyphs).cell;
 }
 
-Frame block_frame(const Pixels& pixels) {
+Frame block_frame(const Pixels& pixels, Glyphs glyphs) {
   // Every cell on its own first; then, from the top left, each cell where three colours meet
   // again, against its neighbours as drawn: those above and to the left already final.
   std::vector<std::array<Choice, pc::text_columns>> chosen(pc::text_rows);
   for (int row = 0; row < pc::text_rows; ++row)
     for (int column = 0; column < pc::text_columns; ++column)
-      chosen[row][column] = choose(pixels, row, column, nullptr);
+      chosen[row][column] = choose(pixels, row, column, nullptr, glyphs);
   Frame frame;
   for (int row = 0; row < pc::text_rows; ++row)
     for (int column = 0; column < pc::text_columns; ++column) {
@@ -351,7 +444,7 @@ Frame block_frame(const Pixels& pixels) {
         if (column + 1 < pc::text_columns) around.right = &chosen[row][column + 1];
         if (row > 0) around.up = &chosen[row - 1][column];
         if (row + 1 < pc::text_rows) around.down = &chosen[row + 1][column];
-        choice = choose(pixels, row, column, &around);
+        choice = choose(pixels, row, column, &around, glyphs);
       }
       frame[row][column] = choice.cell;
     }

@@ -17,6 +17,7 @@ enum class Shown { nothing, cells, sixel };
 struct State {
   Settings settings;
   GraphicsPlan plan;
+  Glyphs glyphs = Glyphs::blocks;
   Shown shown = Shown::nothing;
   bool clear_first = false;
   int columns = pc::text_columns;  // the terminal's size when last looked at
@@ -60,6 +61,7 @@ std::string size_notice(int columns, int rows) {
 
 void start(const Settings& settings) {
   state.settings = settings;
+  state.glyphs = cell_glyphs(settings.graphics, settings.in_xterm);
   redraw_all();
 }
 
@@ -113,7 +115,7 @@ void show(const pc::Machine& m) {
       out += "\x1b[0m\x1b[2J";  // removes the image
       state.pen = Pen{};
     }
-    const Frame next = graphics ? block_frame(m.pixels) : text_frame(m);
+    const Frame next = graphics ? block_frame(m.pixels, state.glyphs) : text_frame(m);
     const std::string cells = paint(next, state.shown == Shown::cells ? &state.frame : nullptr,
                                     state.settings.depth, state.pen);
     out += cells;
@@ -135,7 +137,7 @@ void show(const pc::Machine& m) {
 
 std::string final_lines(const pc::Machine& m) {
   const bool graphics = m.video_mode == graphics_mode;
-  const Frame frame = graphics ? block_frame(m.pixels) : text_frame(m);
+  const Frame frame = graphics ? block_frame(m.pixels, state.glyphs) : text_frame(m);
   int last = last_visible_row(frame);
   if (!graphics && m.cursor_row - 1 > last) last = m.cursor_row - 1;
   return frame_as_lines(frame, last, state.settings.depth);

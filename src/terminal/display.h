@@ -13,6 +13,7 @@ namespace term::display {
 struct Settings {
   ColourDepth depth = ColourDepth::ansi16;
   GraphicsChoice graphics = GraphicsChoice::automatic;
+  bool in_xterm = false;  // XTERM_VERSION is set: see cell_glyphs
   TerminalReport report;
 };
 

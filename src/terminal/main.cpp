@@ -27,9 +27,11 @@ constexpr const char* usage_text =
     "usage: veldranox [options]\n"
     "Runs VELDRANOX on an emulated PC, in this terminal (at least 80x25).\n"
     "Ctrl+\\ leaves the run at any time.\n"
-    "  --graphics auto|sixel|blocks  how the 640x200 chart is shown: sixel graphics where the\n"
-    "                            terminal has them and the window is large enough (auto,\n"
-    "                            the default), always sixel, or always block characters\n"
+    "  --graphics auto|sixel|blocks|lines  how the 640x200 chart is shown: sixel graphics\n"
+    "                            where the terminal has them and the window is large enough\n"
+    "                            (auto, the default), always sixel, block elements (auto's\n"
+    "                            choice but in xterm), or only characters every font has\n"
+    "                            (lines and blanks: auto's choice in xterm)\n"
     "  --key-log FILE            append every key handed to the PC to FILE, as hex\n"
     "                            character and scan code\n";
 
@@ -58,8 +60,10 @@ Options parse_options(int argc, char** argv) {
           options.graphics = term::GraphicsChoice::sixel;
         } else if (value == "blocks") {
           options.graphics = term::GraphicsChoice::blocks;
+        } else if (value == "lines") {
+          options.graphics = term::GraphicsChoice::lines;
         } else {
-          why = "--graphics takes auto, sixel or blocks, not '" + value + "'";
+          why = "--graphics takes auto, sixel, blocks or lines, not '" + value + "'";
           return pc::OptionResult::bad_value;
         }
         return pc::OptionResult::taken;
@@ -127,6 +131,7 @@ int main(int argc, char** argv) {
   term::display::Settings settings;
   settings.depth = term::colour_depth_from(std::getenv("COLORTERM"));
   settings.graphics = options.graphics;
+  settings.in_xterm = std::getenv("XTERM_VERSION") != nullptr;
   settings.report = term::host::query_terminal(host_options, query_wait_ms);
   term::display::start(settings);
 

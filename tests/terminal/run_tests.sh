@@ -46,7 +46,7 @@ start() {
 cd "$work"
 ulimit -c 0
 stty -a > stty.before
-( echo \$BASHPID > pid; exec env $environment "$veldranox" $* )
+( echo \$BASHPID > pid; exec env -u XTERM_VERSION $environment "$veldranox" $* )
 rc=\$?
 stty -a > stty.after
 echo "--- ended with \$rc"
@@ -253,6 +253,25 @@ case $case_name in
     expect_rc 0
     pane_text | row_of 1 | grep -q "Okay folks." || fail "the banner did not stay after the run"
     check_restored
+    ;;
+
+  lines)
+    # In xterm (XTERM_VERSION set) the chart is drawn only with characters every font has: the
+    # labels, blanks and light box-drawing lines; the frame's bottom edge and the boxes' corners
+    # are lines.
+    start 80 25 "XTERM_VERSION=379" --
+    wait_for "Okay folks."
+    t send-keys -t run a
+    wait_for "Press any key to begin..."
+    grid=$(pane_grid | head -25)
+    others=$(echo "$grid" | grep -o . | sort -u | grep -v '^[ -~·─│┌┐└┘├┤┬┴┼]$' | tr -d '\n')
+    [ -z "$others" ] || fail "characters beyond every font's: '$others'"
+    echo "$grid" | row_of 25 | grep -q '^.─\{30,\}' || fail "no bottom edge: $(echo "$grid" | row_of 25)"
+    for corner in ┌ ┐ └ ┘; do
+      echo "$grid" | grep -q "$corner" || fail "no corner $corner"
+    done
+    kill -TERM "$(cat "$work/pid")"
+    expect_rc 143
     ;;
 
   resize)

@@ -353,3 +353,44 @@ TEST(TerminalBlocks, TheVerdictMarkIsAsSymmetricAsTheX) {
       }
   }
 }
+
+TEST(TerminalBlocks, LinesUseOnlyWhatEveryFontHasAndDrawTheBoxesAsBoxes) {
+  // Glyphs::lines: ASCII, the labels' middle dot and the light box-drawing lines only; the check
+  // boxes' outlines come out as box drawing with their four corners in the corner cells, and
+  // the X as / and \.
+  test::fresh_pc();
+  const test::Run run = test::run("a,b,-");
+  const pc::Machine& m = run["mark"];
+  const term::Frame frame = term::block_frame(m.pixels, term::Glyphs::lines);
+  const std::set<std::string> lines = {"\u2500", "\u2502", "\u250C", "\u2510", "\u2514", "\u2518",
+                                       "\u251C", "\u2524", "\u252C", "\u2534", "\u253C", "\u00B7"};
+  for (int row = 0; row < pc::text_rows; ++row)
+    for (int column = 0; column < pc::text_columns; ++column) {
+      const std::string& g = frame[row][column].glyph;
+      const bool ascii = g.size() == 1 && g[0] >= 0x20 && g[0] < 0x7F;
+      EXPECT_TRUE(ascii || lines.count(g)) << "'" << g << "' at " << row << "," << column;
+    }
+  for (const chart::MarkLines* mark : {&chart::flawed_mark, &chart::normal_mark}) {
+    const int middle_y = (mark->first_from.y + mark->first_to.y) / 2;
+    int left = mark->first_from.x;
+    int right = mark->first_to.x;
+    while (m.pixels[middle_y][left] != 15) --left;
+    while (m.pixels[middle_y][right] != 15) ++right;
+    int top = middle_y;
+    int bottom = middle_y;
+    while (m.pixels[top - 1][left] == 15) --top;
+    while (m.pixels[bottom + 1][left] == 15) ++bottom;
+    const auto at = [&](int y, int x) { return frame[y / 8][x / 8].glyph; };
+    EXPECT_EQ(at(top, left), "\u250C");
+    EXPECT_EQ(at(top, right), "\u2510");
+    EXPECT_EQ(at(bottom, left), "\u2514");
+    EXPECT_EQ(at(bottom, right), "\u2518");
+    EXPECT_EQ(at(middle_y, left), "\u2502");
+    EXPECT_EQ(at(top, (left + right) / 2), "\u2500");
+  }
+  int diagonals = 0;
+  for (int row = 0; row < pc::text_rows; ++row)
+    for (int column = 0; column < pc::text_columns; ++column)
+      diagonals += frame[row][column].glyph == "\\" || frame[row][column].glyph == "/";
+  EXPECT_GE(diagonals, 8);
+}
