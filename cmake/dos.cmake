@@ -8,7 +8,8 @@
 # The commands are our own rather than CMake's C++ rules, so that no hosted flag (sanitizers,
 # build type, PIE) ever reaches the DOS objects.
 
-# Script mode: print the size of a linked program (called after every link).
+# Script mode: print the size of a linked program (called after the program's link; the test
+# helpers' links stay quiet).
 if(CMAKE_SCRIPT_MODE_FILE)
   file(SIZE "${COM_FILE}" file_size)
   execute_process(COMMAND "${NM}" "${ELF_FILE}" OUTPUT_VARIABLE symbols)
@@ -100,17 +101,21 @@ function(dos_objects out_var)
   set(${out_var} ${${out_var}} ${new_objects} PARENT_SCOPE)
 endfunction()
 
-# Links objects into <output> (a .COM) with the linker script, keeps a map next to it, prints
-# the size.
+# Links objects into <output> (a .COM) with the linker script and keeps a map next to it. Only
+# the program's own link prints its size: the helpers' sizes are nobody's business at build time.
 function(dos_link output)
   get_filename_component(name ${output} NAME_WE)
   set(elf ${dos_build_dir}/${name}.elf)
+  set(report_size)
+  if(name STREQUAL "VELDRNX")
+    set(report_size COMMAND ${CMAKE_COMMAND} -DCOM_FILE=${output} -DELF_FILE=${elf}
+                    -DNM=${VELDRANOX_DOS_NM} -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
+  endif()
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${VELDRANOX_DOS_CXX} ${dos_link_flags} -Wl,-Map=${elf}.map -o ${elf} ${ARGN}
     COMMAND ${VELDRANOX_DOS_OBJCOPY} -O binary ${elf} ${output}
-    COMMAND ${CMAKE_COMMAND} -DCOM_FILE=${output} -DELF_FILE=${elf} -DNM=${VELDRANOX_DOS_NM}
-            -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+    ${report_size}
     DEPENDS ${ARGN} ${dos_linker_script}
     COMMENT "DOS: linking ${name}.COM"
     VERBATIM)

@@ -15,8 +15,11 @@ enum class Shown { nothing, cells, sixel };
 struct State {
   Settings settings;
   GraphicsPlan plan;
+  Glyphs glyphs = Glyphs::blocks;
   Shown shown = Shown::nothing;
   bool clear_first = false;
+  int columns = pc::text_columns;  // the terminal's size when last looked at
+  int rows = pc::text_rows;
   Frame frame;  // the cells on the terminal, when shown == cells
   Pen pen;
   uint8_t image[pc::screen_height][pc::screen_width] = {};  // when shown == sixel
@@ -30,16 +33,39 @@ std::string cursor_to(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+bool too_small() {
+  return state.columns < pc::text_columns || state.rows < pc::text_rows;
+}
+
 }  // namespace
+
+std::string size_notice(int columns, int rows) {
+  const std::string lines[] = {
+      "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + ".",
+      "VELDRANOX needs at least " + std::to_string(pc::text_columns) + "x" +
+          std::to_string(pc::text_rows) + ".",
+      "Make it larger to go on.",
+  };
+  constexpr int count = sizeof lines / sizeof lines[0];
+  const int top = rows > count ? (rows - count) / 2 : 0;
+  std::string out = "\x1b[0m\x1b[2J\x1b[?25l";
+  for (int i = 0; i < count && top + i < rows; ++i) {
+    const std::string line = lines[i].substr(0, static_cast<size_t>(columns));
+    const int left = (columns - static_cast<int>(line.size())) / 2;
+    out += cursor_to(top + i, left) + line;
+  }
+  return out;
+}
 
 void start(const Settings& settings) {
   state.settings = settings;
+  state.glyphs = cell_glyphs(settings.graphics, settings.in_xterm);
   redraw_all();
 }
 
 void redraw_all() {
-  int columns = pc::text_columns;
-  int rows = pc::text_rows;
+  int& columns = state.columns;
+  int& rows = state.rows;
   tty::window_size(columns, rows);
   TerminalReport& report = state.settings.report;
   if (!tty::window_pixels(report.window_width, report.window_height)) {
@@ -58,6 +84,14 @@ bool sixel_in_use() {
 
 void show(const pc::Machine& m) {
   std::string out;
+  if (too_small()) {
+    // The notice until the terminal is large enough again; the run goes on behind it.
+    if (state.clear_first) tty::write_out(size_notice(state.columns, state.rows));
+    state.clear_first = false;
+    state.shown = Shown::nothing;
+    state.cursor_row = -1;
+    return;
+  }
   if (state.clear_first) {
     out += "\x1b[0m\x1b[2J\x1b[?25l";
     state.clear_first = false;
@@ -79,7 +113,7 @@ void show(const pc::Machine& m) {
       out += "\x1b[0m\x1b[2J";  // removes the image
       state.pen = Pen{};
     }
-    const Frame next = graphics ? block_frame(m.pixels) : text_frame(m);
+    const Frame next = graphics ? block_frame(m.pixels, state.glyphs) : text_frame(m);
     const std::string cells = paint(next, state.shown == Shown::cells ? &state.frame : nullptr,
                                     state.settings.depth, state.pen);
     out += cells;
@@ -101,7 +135,7 @@ void show(const pc::Machine& m) {
 
 std::string final_lines(const pc::Machine& m) {
   const bool graphics = pc::shows_graphics(m);
-  const Frame frame = graphics ? block_frame(m.pixels) : text_frame(m);
+  const Frame frame = graphics ? block_frame(m.pixels, state.glyphs) : text_frame(m);
   int last = last_visible_row(frame);
   if (!graphics && m.cursor_row - 1 > last) last = m.cursor_row - 1;
   return frame_as_lines(frame, last, state.settings.depth);

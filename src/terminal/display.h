@@ -13,6 +13,7 @@ namespace term::display {
 struct Settings {
   ColourDepth depth = ColourDepth::ansi16;
   GraphicsChoice graphics = GraphicsChoice::automatic;
+  bool in_xterm = false;  // XTERM_VERSION is set: see cell_glyphs
   TerminalReport report;
 };
 
@@ -22,8 +23,13 @@ void start(const Settings& settings);
 void show(const pc::Machine& m);
 
 // The terminal's screen is no longer known (it was resized, or the process was stopped and
-// continued): the next show clears it and draws everything, as the terminal's size now allows.
+// continued): the next show clears it and draws everything, as the terminal's size now allows,
+// or only a notice when the terminal is now smaller than 80x25.
 void redraw_all();
+
+// What a terminal of this size shows while it is smaller than 80x25: a notice naming the size
+// needed, centred.
+std::string size_notice(int columns, int rows);
 
 // Whether the graphics screen goes out as sixel, at the terminal's size when last looked at.
 bool sixel_in_use();

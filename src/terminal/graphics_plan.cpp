@@ -1,6 +1,7 @@
 #include "terminal/graphics_plan.h"
 
 #include "platform/pc/machine.h"
+#include "terminal/blocks.h"
 
 namespace term {
 
@@ -33,7 +34,7 @@ bool area_pixels(const TerminalReport& report, int columns, int rows, int& width
 GraphicsPlan plan_graphics(GraphicsChoice choice, const TerminalReport& report, int columns,
                            int rows) {
   GraphicsPlan plan;
-  if (choice == GraphicsChoice::blocks) return plan;
+  if (choice == GraphicsChoice::blocks || choice == GraphicsChoice::lines) return plan;
   if (choice == GraphicsChoice::automatic && !has_sixel(report)) return plan;
   int width = 0;
   int height = 0;
@@ -52,6 +53,12 @@ GraphicsPlan plan_graphics(GraphicsChoice choice, const TerminalReport& report, 
     plan.sixel = true;
   }
   return plan;
+}
+
+Glyphs cell_glyphs(GraphicsChoice choice, bool in_xterm) {
+  if (choice == GraphicsChoice::lines) return Glyphs::lines;
+  if (choice == GraphicsChoice::automatic && in_xterm) return Glyphs::lines;
+  return Glyphs::blocks;
 }
 
 }  // namespace term

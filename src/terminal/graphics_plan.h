@@ -5,7 +5,10 @@
 
 namespace term {
 
-enum class GraphicsChoice { automatic, sixel, blocks };
+enum class GraphicsChoice { automatic, sixel, blocks, lines };
+
+// The characters of the cells when the graphics screen is shown in cells (blocks.h).
+enum class Glyphs;
 
 // The terminal's answers to the start-up queries; 0 where it gave none.
 struct TerminalReport {
@@ -37,5 +40,10 @@ bool area_pixels(const TerminalReport& report, int columns, int rows, int& width
 // Pixels are doubled in height, as the PC's monitor showed them, when that fits too.
 GraphicsPlan plan_graphics(GraphicsChoice choice, const TerminalReport& report, int columns,
                            int rows);
+
+// The characters for cells: lines when chosen, and by default in xterm (in_xterm: XTERM_VERSION
+// is set), whose bitmap fonts in their Latin-1 forms lack the block elements and which does not
+// say what font it uses; block elements otherwise, which most terminals draw themselves.
+Glyphs cell_glyphs(GraphicsChoice choice, bool in_xterm);
 
 }  // namespace term

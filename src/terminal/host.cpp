@@ -29,6 +29,7 @@ struct State {
   Clock::time_point last_byte;
   Clock::time_point last_frame;
   bool dirty = true;
+  bool left = false;  // Ctrl+\ came
   size_t stdout_sent = 0;
   TerminalReport* report = nullptr;  // during the start-up queries
 };
@@ -73,6 +74,9 @@ bool handle(const std::vector<InputEvent>& events) {
           state.report->area_height = event.values[0];
           state.report->area_width = event.values[1];
         }
+        break;
+      case InputEvent::Kind::leave:
+        state.left = true;
         break;
     }
   }
@@ -159,16 +163,25 @@ bool service(int timeout_ms) {
   return pressed || ticked;
 }
 
+// Ends the run from inside the program's waiting loop, the machine given back as its own end
+// would give it back.
+void leave_if_asked() {
+  if (state.left) pc::abort_run(left_exit_code);
+}
+
 void on_idle() {
+  leave_if_asked();
   bool happened = service(0);
   if (state.dirty) render();
   if (!happened) {
     service(ms_to_next_event());
     if (state.dirty) render();
   }
+  leave_if_asked();
 }
 
 void on_activity() {
+  leave_if_asked();
   state.dirty = true;
   forward_stdout();
   if (since(state.last_frame) >= frame_interval_ms) render();
@@ -190,6 +203,10 @@ TerminalReport query_terminal(const Options& options, int wait_ms) {
   }
   state.report = nullptr;
   return report;
+}
+
+bool left() {
+  return state.left;
 }
 
 void attach(const Options& options) {

@@ -18,8 +18,14 @@ struct Options {
 // answer. Keys typed meanwhile go to the PC's keyboard queue.
 TerminalReport query_terminal(const Options& options, int wait_ms);
 
+// The exit code of a run the user left with Ctrl+\.
+constexpr int left_exit_code = 1;
+
 // Puts the host callbacks in place on pc::machine.
 void attach(const Options& options);
+
+// Whether the run ended because the user left it (pc::run_program returned left_exit_code).
+bool left();
 
 // After the run: whatever of the program's standard output has not gone out yet.
 void finish();

@@ -95,6 +95,7 @@ std::optional<pc::KeyStroke> reported_character(int code, int modifier) {
   if (bits & 10) return alt_key(b);
   if (bits & 4) {
     if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') return key_for_byte((b | 0x20) - 'a' + 1);
+    if (b == '\\') return key_for_byte(0x1C);
   }
   return key_for_byte(b);
 }
@@ -112,6 +113,10 @@ std::optional<uint8_t> cp437_of(const std::string& utf8) {
 }
 
 void add_key(std::vector<InputEvent>& events, pc::KeyStroke stroke) {
+  if (stroke.character == 0x1C && stroke.scan == 0x2B) {
+    events.push_back({InputEvent::Kind::leave, {}, {}});
+    return;
+  }
   events.push_back({InputEvent::Kind::key, stroke, {}});
 }
 

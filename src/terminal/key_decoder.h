@@ -1,6 +1,7 @@
 // The terminal's input bytes as PC keystrokes. The terminal is in raw mode, so everything arrives
 // here: characters, control codes (Ctrl+C included), escape sequences of cursor and function
-// keys, and the terminal's answers to our queries, which are told apart from keys.
+// keys, and the terminal's answers to our queries, which are told apart from keys. Ctrl+\, the
+// terminal's usual quit key, is not handed on: it asks to leave the run.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@ struct InputEvent {
     device_attributes,  // values: the parameters of a primary device attributes answer
     cell_size,          // values: cell height, cell width in pixels
     text_area_size,     // values: text area height, width in pixels
+    leave,              // Ctrl+\ (Ctrl+4 in most terminals): the user wants out of the run
   };
   Kind kind;
   pc::KeyStroke stroke;

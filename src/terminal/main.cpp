@@ -28,9 +28,12 @@ constexpr int query_wait_ms = 1000;
 constexpr const char* usage_text =
     "veldranox: VELDRANOX, the Pentium FDIV check, on an emulated PC in this terminal (80x25+).\n"
     "usage: veldranox [options]\n"
-    "  --graphics auto|sixel|blocks  how the 640x200 chart is shown: sixel graphics where the\n"
-    "                            terminal has them and the window is large enough (auto,\n"
-    "                            the default), always sixel, or always block characters\n"
+    "Ctrl+\\ leaves the run at any time.\n"
+    "  --graphics auto|sixel|blocks|lines  how the 640x200 chart is shown: sixel graphics\n"
+    "                            where the terminal has them and the window is large enough\n"
+    "                            (auto, the default), always sixel, block elements (auto's\n"
+    "                            choice but in xterm), or only characters every font has\n"
+    "                            (lines and blanks: auto's choice in xterm)\n"
     "  --key-log FILE            append every key handed to the PC to FILE, as hex\n"
     "                            character and scan code\n"
     "  --version                 the release and the build\n";
@@ -60,8 +63,10 @@ Options parse_options(int argc, char** argv) {
           options.graphics = term::GraphicsChoice::sixel;
         } else if (value == "blocks") {
           options.graphics = term::GraphicsChoice::blocks;
+        } else if (value == "lines") {
+          options.graphics = term::GraphicsChoice::lines;
         } else {
-          why = "--graphics takes auto, sixel or blocks, not '" + value + "'";
+          why = "--graphics takes auto, sixel, blocks or lines, not '" + value + "'";
           return pc::OptionResult::bad_value;
         }
         return pc::OptionResult::taken;
@@ -133,6 +138,7 @@ int main(int argc, char** argv) {
   term::display::Settings settings;
   settings.depth = term::colour_depth_from(std::getenv("COLORTERM"));
   settings.graphics = options.graphics;
+  settings.in_xterm = std::getenv("XTERM_VERSION") != nullptr;
   settings.report = term::host::query_terminal(host_options, query_wait_ms);
   term::display::start(settings);
 
@@ -140,9 +146,12 @@ int main(int argc, char** argv) {
   const int exit_code = pc::run_program();
   term::host::finish();
 
-  const std::string last_screen = term::display::final_lines(pc::machine);
+  // Left with Ctrl+\, the run is cut short: its screen does not stay, a line says why.
+  const bool left = term::host::left();
+  const std::string last_screen = left ? "" : term::display::final_lines(pc::machine);
   term::tty::give_back();
   term::tty::write_out(last_screen);
   if (key_log) std::fclose(key_log);
+  if (left) std::cerr << "veldranox: left with Ctrl+\\ during the run\n";
   return exit_code;
 }

@@ -50,7 +50,7 @@ start() {
 cd "$work"
 ulimit -c 0
 stty -a > stty.before
-( echo \$BASHPID > pid; exec env $environment "$veldranox" $* )
+( echo \$BASHPID > pid; exec env -u XTERM_VERSION $environment "$veldranox" $* )
 rc=\$?
 stty -a > stty.after
 echo "--- ended with \$rc"
@@ -257,6 +257,84 @@ case $case_name in
     expect_rc 0
     pane_text | row_of 1 | grep -q "Okay folks." || fail "the banner did not stay after the run"
     check_restored
+    ;;
+
+  lines)
+    # In xterm (XTERM_VERSION set) the chart is drawn only with characters every font has: the
+    # labels, blanks and light box-drawing lines; the frame's bottom edge and the boxes' corners
+    # are lines.
+    start 80 25 "XTERM_VERSION=379" --
+    wait_for "Okay folks."
+    t send-keys -t run a
+    wait_for "Press any key to begin..."
+    grid=$(pane_grid | head -25)
+    others=$(echo "$grid" | grep -o . | sort -u | grep -v '^[ -~·─│┌┐└┘├┤┬┴┼]$' | tr -d '\n')
+    [ -z "$others" ] || fail "characters beyond every font's: '$others'"
+    echo "$grid" | row_of 25 | grep -q '^.─\{30,\}' || fail "no bottom edge: $(echo "$grid" | row_of 25)"
+    for corner in ┌ ┐ └ ┘; do
+      echo "$grid" | grep -q "$corner" || fail "no corner $corner"
+    done
+    kill -TERM "$(cat "$work/pid")"
+    expect_rc 143
+    ;;
+
+  resize)
+    # Shrunk below 80x25 during the run: a centred notice naming the size needed, and the screen
+    # again, as it was, once the terminal is large enough; on the banner and on the chart.
+    start 100 30 "" -- "2>$work/stderr"
+    wait_for "Okay folks."
+    t resize-window -t run -x 60 -y 20
+    wait_for "VELDRANOX needs at least 80x25."
+    text=$(pane_text)
+    # Three lines in the middle of 20 rows (rows 9-11), each centred in 60 columns.
+    for expected in "9:The terminal is 60x20." "10:VELDRANOX needs at least 80x25." "11:Make it larger to go on."; do
+      row=${expected%%:*}
+      line=${expected#*:}
+      pad=$(((60 - ${#line}) / 2))
+      [ "$(echo "$text" | row_of "$row" | sed 's/ *$//')" = "$(printf "%${pad}s%s" "" "$line")" ] ||
+        fail "row $row of the notice: '$(echo "$text" | row_of "$row")'"
+    done
+    [ "$(echo "$text" | grep -c .)" = 3 ] || fail "the notice is not alone on the pane"
+    t resize-window -t run -x 79 -y 30
+    wait_for "The terminal is 79x30."
+    t resize-window -t run -x 100 -y 30
+    wait_for "Okay folks."
+    [ "$(pane_text | row_of 1)" = "    Okay folks.  Sorry for the hassle, but finally here's a working" ] ||
+      fail "banner row 1 after growing back: $(pane_text | row_of 1)"
+    pane_text | grep -q "needs at least" && fail "the notice stayed after growing back"
+    t send-keys -t run a
+    wait_for "Press any key to begin..."
+    t resize-window -t run -x 80 -y 24
+    wait_for "The terminal is 80x24."
+    t resize-window -t run -x 80 -y 25
+    until_grid chart_prompt.txt
+    t resize-window -t run -x 100 -y 30  # the size stty noted before the run
+    t send-keys -t run b
+    expect_rc 0
+    [ -s "$work/stderr" ] && fail "standard error: $(cat "$work/stderr")"
+    check_restored
+    ;;
+
+  leave)
+    # Ctrl+\ leaves the run at any time (the banner, the chart, the four-second pause): exit
+    # code 1, one line on standard error, the terminal as it was.
+    for stage in banner chart pause; do
+      start 80 25 "" -- "2>$work/stderr"
+      wait_for "Okay folks."
+      if [ "$stage" != banner ]; then
+        t send-keys -t run a
+        wait_for "Press any key to begin..."
+      fi
+      [ "$stage" = pause ] && t send-keys -t run b
+      t send-keys -t run 'C-\'
+      expect_rc 1
+      [ "$(cat "$work/stderr")" = 'veldranox: left with Ctrl+\ during the run' ] ||
+        fail "$stage: standard error: $(cat "$work/stderr")"
+      check_restored
+      pane_text | grep -q "Okay folks\|Press any key" && fail "$stage: the run's screen stayed"
+      t kill-server
+      rm -f "$work/rc" "$work/pid"
+    done
     ;;
 
   refusals)

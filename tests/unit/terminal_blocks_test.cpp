@@ -248,3 +248,146 @@ TEST_F(TerminalBlocks, TheVerdictMarkShowsInTheBoxThatHasIt) {
 }
 
 }  // namespace
+
+// The colour a cell made of a block element shows at one of its pixels.
+int drawn_colour(const Cell& cell, int x, int y) {
+  bool on[8][8];
+  if (!coverage(cell.glyph, on)) return -1;
+  return on[y][x] ? cell.foreground : cell.background;
+}
+
+TEST_F(TerminalBlocks, TheFramesTopLineIsUnbrokenWhereTheDividerMeetsIt) {
+  // Row 1 holds the frame's top line (red, one pixel, over two black rows of the title's
+  // background) and the top of the divider bar: whatever each cell gives up, its top pixel row
+  // shows the same colour in every cell across the screen, and that colour is the line's.
+  const test::Run run = test::run("a,b,-");
+  const pc::Machine& m = run["prompt"];
+  ASSERT_EQ(m.pixels[10][0], 12);
+  const term::Frame frame = term::block_frame(m.pixels);
+  for (int column = 0; column < pc::text_columns; ++column) {
+    const Cell& cell = frame[1][column];
+    for (int x = 0; x < 8; ++x) {
+      const int top = cell.glyph == " " ? cell.background : drawn_colour(cell, x, 0);
+      ASSERT_EQ(top, 12) << "column " << column << " pixel " << x << ": '" << cell.glyph << "'";
+    }
+  }
+}
+
+TEST_F(TerminalBlocks, CheckBoxSidesRunStraightIntoTheirCorners) {
+  // Each box's left and right sides: the pixel columns a side cell shows in the outline's
+  // colour from top to bottom are the same in the corner cells above and below it.
+  const test::Run run = test::run("a,b,-");
+  const pc::Machine& m = run["prompt"];
+  const term::Frame frame = term::block_frame(m.pixels);
+  for (const chart::MarkLines* mark : {&chart::flawed_mark, &chart::normal_mark}) {
+    const int middle_y = (mark->first_from.y + mark->first_to.y) / 2;
+    std::vector<int> sides;
+    for (int x = mark->first_from.x - 8; x <= mark->first_to.x + 8; ++x)
+      if (m.pixels[middle_y][x] == 15) sides.push_back(x);
+    ASSERT_EQ(sides.size(), 2u) << "the box around x " << mark->first_from.x;
+    int top = middle_y;
+    int bottom = middle_y;
+    while (m.pixels[top - 1][sides[0]] == 15) --top;
+    while (m.pixels[bottom + 1][sides[0]] == 15) ++bottom;
+    for (const int side_x : sides) {
+      const int column = side_x / 8;
+      const auto solid_columns = [&](int row) {
+        std::string columns;
+        for (int x = 0; x < 8; ++x) {
+          bool all = true;
+          for (int y = 0; y < 8; ++y) all = all && drawn_colour(frame[row][column], x, y) == 15;
+          columns += all ? '#' : '.';
+        }
+        return columns;
+      };
+      const auto glyphs = [&] {
+        return "'" + frame[top / 8][column].glyph + frame[middle_y / 8][column].glyph +
+               frame[bottom / 8][column].glyph + "' down column " + std::to_string(column);
+      };
+      const std::string side = solid_columns(middle_y / 8);
+      EXPECT_NE(side.find('#'), std::string::npos) << glyphs();
+      EXPECT_EQ(solid_columns(top / 8), side) << "top corner: " << glyphs();
+      EXPECT_EQ(solid_columns(bottom / 8), side) << "bottom corner: " << glyphs();
+    }
+  }
+}
+
+TEST_F(TerminalBlocks, TheVerdictMarkIsAsSymmetricAsTheX) {
+  // The X is drawn as two lines that mirror each other: its diagonals in the cells mirror each
+  // other too, left to right and top to bottom (a falling one mirrored is a rising one).
+  for (const pc::FpuKind fpu : {pc::FpuKind::sound, pc::FpuKind::flawed}) {
+    pc::power_on(pc::Display::vga, fpu);
+    const test::Run run = test::run("a,b,-");
+    const term::Frame frame = term::block_frame(run["mark"].pixels);
+    const chart::MarkLines& mark =
+        fpu == pc::FpuKind::flawed ? chart::flawed_mark : chart::normal_mark;
+    const int first_row = mark.first_from.y / 8;
+    const int last_row = mark.first_to.y / 8;
+    const int first_column = mark.first_from.x / 8;
+    const int last_column = mark.first_to.x / 8;
+    const auto kind = [&](int row, int column) {
+      const std::string& g = frame[row][column].glyph;
+      return g == "\u2572" ? '\\' : g == "\u2571" ? '/' : g == "\u2573" ? 'X' : '.';
+    };
+    const auto mirrored = [](char k) { return k == '\\' ? '/' : k == '/' ? '\\' : k; };
+    std::string picture;
+    int diagonals = 0;
+    for (int row = first_row; row <= last_row; ++row) {
+      for (int column = first_column; column <= last_column; ++column) {
+        picture += kind(row, column);
+        diagonals += kind(row, column) != '.';
+      }
+      picture += '\n';
+    }
+    EXPECT_GE(diagonals, 8) << picture;
+    for (int row = first_row; row <= last_row; ++row)
+      for (int column = first_column; column <= last_column; ++column) {
+        EXPECT_EQ(kind(row, first_column + last_column - column), mirrored(kind(row, column)))
+            << "left to right, row " << row << "\n"
+            << picture;
+        EXPECT_EQ(kind(first_row + last_row - row, column), mirrored(kind(row, column)))
+            << "top to bottom, column " << column << "\n"
+            << picture;
+      }
+  }
+}
+
+TEST_F(TerminalBlocks, LinesUseOnlyWhatEveryFontHasAndDrawTheBoxesAsBoxes) {
+  // Glyphs::lines: ASCII, the labels' middle dot and the light box-drawing lines only; the check
+  // boxes' outlines come out as box drawing with their four corners in the corner cells, and
+  // the X as / and \.
+  const test::Run run = test::run("a,b,-");
+  const pc::Machine& m = run["mark"];
+  const term::Frame frame = term::block_frame(m.pixels, term::Glyphs::lines);
+  const std::set<std::string> lines = {"\u2500", "\u2502", "\u250C", "\u2510", "\u2514", "\u2518",
+                                       "\u251C", "\u2524", "\u252C", "\u2534", "\u253C", "\u00B7"};
+  for (int row = 0; row < pc::text_rows; ++row)
+    for (int column = 0; column < pc::text_columns; ++column) {
+      const std::string& g = frame[row][column].glyph;
+      const bool ascii = g.size() == 1 && g[0] >= 0x20 && g[0] < 0x7F;
+      EXPECT_TRUE(ascii || lines.count(g)) << "'" << g << "' at " << row << "," << column;
+    }
+  for (const chart::MarkLines* mark : {&chart::flawed_mark, &chart::normal_mark}) {
+    const int middle_y = (mark->first_from.y + mark->first_to.y) / 2;
+    int left = mark->first_from.x;
+    int right = mark->first_to.x;
+    while (m.pixels[middle_y][left] != 15) --left;
+    while (m.pixels[middle_y][right] != 15) ++right;
+    int top = middle_y;
+    int bottom = middle_y;
+    while (m.pixels[top - 1][left] == 15) --top;
+    while (m.pixels[bottom + 1][left] == 15) ++bottom;
+    const auto at = [&](int y, int x) { return frame[y / 8][x / 8].glyph; };
+    EXPECT_EQ(at(top, left), "\u250C");
+    EXPECT_EQ(at(top, right), "\u2510");
+    EXPECT_EQ(at(bottom, left), "\u2514");
+    EXPECT_EQ(at(bottom, right), "\u2518");
+    EXPECT_EQ(at(middle_y, left), "\u2502");
+    EXPECT_EQ(at(top, (left + right) / 2), "\u2500");
+  }
+  int diagonals = 0;
+  for (int row = 0; row < pc::text_rows; ++row)
+    for (int column = 0; column < pc::text_columns; ++column)
+      diagonals += frame[row][column].glyph == "\\" || frame[row][column].glyph == "/";
+  EXPECT_GE(diagonals, 8);
+}

@@ -50,6 +50,9 @@ std::string describe(const std::vector<InputEvent>& events) {
       case InputEvent::Kind::text_area_size:
         out += "area," + std::to_string(e.values[0]) + "," + std::to_string(e.values[1]);
         break;
+      case InputEvent::Kind::leave:
+        out += "leave";
+        break;
     }
   }
   return out;
@@ -145,9 +148,15 @@ const StrokeCase stroke_cases[] = {
      "00:78"},  // Alt+1
     {"\x1b"
      "0",
-     "00:81"},                               // Alt+0
-    {"\x1b[120;3u", "00:2D"},                // Alt+X, reported with its code point
-    {"\x1c", "1C:2B"},                       // Ctrl+Backslash
+     "00:81"},                   // Alt+0
+    {"\x1b[120;3u", "00:2D"},    // Alt+X, reported with its code point
+    {"\x1c", "leave"},           // Ctrl+Backslash: out of the run
+    {"\x1b[92;5u", "leave"},     // the same, reported with its code point
+    {"\x1b[27;5;92~", "leave"},  // the same, as modifyOtherKeys reports it
+    {"\x1b[92;1u", "5C:2B"},     // a plain backslash, reported
+    {"a\x1c"
+     "b",
+     "61:1E leave 62:30"},                   // in the middle of other keys
     {"\x1d", "1D:1B"},                       // Ctrl+]
     {"\x1e", "1E:07"},                       // Ctrl+^
     {"\x1f", "1F:0C"},                       // Ctrl+_

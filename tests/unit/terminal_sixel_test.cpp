@@ -6,6 +6,7 @@
 
 #include "../terminal/sixel_decoder.h"
 #include "frontend/screen_image.h"
+#include "terminal/blocks.h"
 #include "terminal/graphics_plan.h"
 #include "terminal/sixel.h"
 #include "test_support.h"
@@ -122,6 +123,16 @@ TEST(TerminalGraphicsPlan, SixelWhereItFitsTallPixelsWhereThereIsRoom) {
       EXPECT_EQ(plan.scale_y, c.scale_y) << c.columns << "x" << c.rows;
     }
   }
+}
+
+TEST(TerminalGraphicsPlan, CellsUseLinesWhereChosenAndInXterm) {
+  using term::Glyphs;
+  using term::GraphicsChoice;
+  EXPECT_EQ(term::cell_glyphs(GraphicsChoice::automatic, false), Glyphs::blocks);
+  EXPECT_EQ(term::cell_glyphs(GraphicsChoice::automatic, true), Glyphs::lines);
+  EXPECT_EQ(term::cell_glyphs(GraphicsChoice::blocks, true), Glyphs::blocks);
+  EXPECT_EQ(term::cell_glyphs(GraphicsChoice::lines, false), Glyphs::lines);
+  EXPECT_FALSE(term::plan_graphics(GraphicsChoice::lines, {}, 200, 60).sixel);
 }
 
 }  // namespace

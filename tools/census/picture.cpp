@@ -23,6 +23,10 @@ constexpr Colour white{255, 255, 255};
 constexpr Colour black{0, 0, 0};
 constexpr Colour grey{128, 128, 128};
 constexpr Colour light_grey{220, 220, 220};
+// The histogram's bars by accuracy.
+constexpr Colour below_single{200, 40, 40};
+constexpr Colour below_double{240, 150, 60};
+constexpr Colour beyond_double{70, 110, 200};
 
 struct Canvas {
   int width;
@@ -153,16 +157,17 @@ bool write_table_png(const std::string& path) {
     canvas.fill(x, y, cell_w, cell_h, {255, 230, 0});
     canvas.frame(x - 2, y - 2, cell_w + 4, cell_h + 4, black, 2);
   }
-  // Row labels: the estimate in eighths, every eighth row.
+  // Row labels: the estimate's whole values, each at the lower edge of its row (row r holds the
+  // estimates from r/8 up to (r+1)/8), the same scale the bound lines are drawn on.
   for (int row = top_row; row >= bottom_row; --row) {
     if (row % 8 != 0) continue;
-    const int y = top + (top_row - row) * cell_h;
+    const int y = static_cast<int>(std::lround(y_of(row / 8.0)));
     char label[16];
-    std::snprintf(label, sizeof label, "%+d", row / 8);
-    canvas.text(left - 8 - canvas.text_width(label), y, label, black);
-    canvas.fill(left - 6, y, 4, 1, black);
+    std::snprintf(label, sizeof label, row == 0 ? "0" : "%+d", row / 8);
+    canvas.text(left - 10 - canvas.text_width(label), y - 4, label, black);
+    canvas.fill(left - 6, y, 6, 1, black);
   }
-  canvas.text(8, top - 16, "p (est.)", black);
+  canvas.text(8, top - 12, "estimate of p (rows of 1/8)", black);
   const int base = top + rows_shown * cell_h;
   for (int column = 0; column < pc::srt::columns; ++column) {
     char bits[8];
@@ -196,7 +201,7 @@ bool write_histogram_png(const std::string& path, const pc::census::Tally& tally
   constexpr int top = 48;
   constexpr int plot_h = 320;
   const int bars = last_bits - first_bits + 1;
-  Canvas canvas(left + bars * bar_w + 32, top + plot_h + 90);
+  Canvas canvas(left + bars * bar_w + 32, top + plot_h + 112);
   uint64_t most = 1;
   for (int b = first_bits; b <= last_bits; ++b) most = std::max(most, tally.by_accurate_bits[b]);
   const int decades = static_cast<int>(std::ceil(std::log10(static_cast<double>(most) + 1)));
@@ -208,7 +213,7 @@ bool write_histogram_png(const std::string& path, const pc::census::Tally& tally
     return top + plot_h - static_cast<int>(std::lround(v * plot_h));
   };
   canvas.text(left, 10, "Wrong extended quotients of single-precision pairs", black);
-  canvas.text(left, 24, "by accurate bits (log scale); red < 24, orange < 53", black);
+  canvas.text(left, 24, "by accurate bits (log scale)", black);
   for (int d = 0; d <= top_decade; ++d) {
     const int y = y_of(std::pow(10.0, d));
     canvas.fill(left, y, bars * bar_w, 1, light_grey);
@@ -221,9 +226,7 @@ bool write_histogram_png(const std::string& path, const pc::census::Tally& tally
     const int x = left + (b - first_bits) * bar_w;
     if (n > 0) {
       const int y = y_of(static_cast<double>(n));
-      Colour c = b < 24   ? Colour{200, 40, 40}
-                 : b < 53 ? Colour{240, 150, 60}
-                          : Colour{70, 110, 200};
+      const Colour c = b < 24 ? below_single : b < 53 ? below_double : beyond_double;
       canvas.fill(x + 1, y, bar_w - 2, top + plot_h - y, c);
     }
     if (b % 4 == 0) {
@@ -241,6 +244,22 @@ bool write_histogram_png(const std::string& path, const pc::census::Tally& tally
                 static_cast<unsigned long long>(tally.wrong_extended),
                 static_cast<unsigned long long>(tally.below_single));
   canvas.text(left, top + plot_h + 44, total, black);
+  // A key for every bar colour.
+  struct Key {
+    Colour colour;
+    const char* text;
+  };
+  const Key keys[] = {
+      {below_single, "fewer than 24 bits: less accurate than single precision"},
+      {below_double, "24 to 52 bits: less accurate than double precision"},
+      {beyond_double, "53 bits or more: as accurate as double precision"},
+  };
+  int key_y = top + plot_h + 64;
+  for (const Key& key : keys) {
+    canvas.fill(left, key_y, 16, 8, key.colour);
+    canvas.text(left + 24, key_y, key.text, black);
+    key_y += 14;
+  }
   return canvas.save(path);
 }
 
