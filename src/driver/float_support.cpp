@@ -19,6 +19,57 @@ constexpr ErrorKind illegal_error{5, text("Illegal function call")};
 const fpu::Unit* chosen = &soft_float::emulated_unit;
 FloatMode chosen_mode = FloatMode::SoftwareEmulation;
 
+// The program reaches the unit through these: each notes where it was called from, so that the
+// report of an unmasked exception names the program's failing call, not the signal handler or
+// interrupt stub the unit reports through.
+const void* volatile failing_call = nullptr;
+
+[[gnu::noinline]] void noted_reset() {
+  failing_call = __builtin_return_address(0);
+  chosen->reset();
+}
+[[gnu::noinline]] void noted_set_control_word(uint16_t control_word) {
+  failing_call = __builtin_return_address(0);
+  chosen->set_control_word(control_word);
+}
+[[gnu::noinline]] void noted_load_single(const volatile float* source) {
+  failing_call = __builtin_return_address(0);
+  chosen->load_single(source);
+}
+[[gnu::noinline]] void noted_store_single_pop(volatile float* target) {
+  failing_call = __builtin_return_address(0);
+  chosen->store_single_pop(target);
+}
+[[gnu::noinline]] void noted_load_double(const volatile double* source) {
+  failing_call = __builtin_return_address(0);
+  chosen->load_double(source);
+}
+[[gnu::noinline]] void noted_store_double_pop(volatile double* target) {
+  failing_call = __builtin_return_address(0);
+  chosen->store_double_pop(target);
+}
+[[gnu::noinline]] void noted_divide_by_single(const volatile float* divisor) {
+  failing_call = __builtin_return_address(0);
+  chosen->divide_by_single(divisor);
+}
+[[gnu::noinline]] uint16_t noted_compare_and_pop() {
+  failing_call = __builtin_return_address(0);
+  return chosen->compare_and_pop();
+}
+[[gnu::noinline]] void noted_wait() {
+  failing_call = __builtin_return_address(0);
+  chosen->wait();
+}
+[[gnu::noinline]] uint8_t noted_registers_in_use() {
+  return chosen->registers_in_use();
+}
+
+const fpu::Unit noted_unit = {
+    noted_reset,       noted_set_control_word, noted_load_single,      noted_store_single_pop,
+    noted_load_double, noted_store_double_pop, noted_divide_by_single, noted_compare_and_pop,
+    noted_wait,        noted_registers_in_use,
+};
+
 // Emptied, cleared and set to the run's control word again before a fatal report.
 void reset_for_report() {
   chosen->reset();
@@ -77,7 +128,8 @@ ErrorKind classify(uint16_t status_word) {
 }
 
 void float_exception(uint16_t status_word) {
-  fatal::report(classify(status_word).message, __builtin_return_address(0));
+  const void* call = failing_call;
+  fatal::report(classify(status_word).message, call ? call : __builtin_return_address(0));
 }
 
 bool init_floating_point(FloatMode& mode) {
@@ -93,6 +145,7 @@ bool init_floating_point(FloatMode& mode) {
     mode = FloatMode::HardwareUnit;
   }
   chosen_mode = mode;
+  failing_call = nullptr;
   chosen->reset();
   if (mode == FloatMode::HardwareUnit) platform::take_float_error_signal(&float_exception);
   chosen->set_control_word(fpu::run_control_word);
@@ -102,7 +155,7 @@ bool init_floating_point(FloatMode& mode) {
 }
 
 const fpu::Unit& unit() {
-  return *chosen;
+  return noted_unit;
 }
 
 }  // namespace float_support

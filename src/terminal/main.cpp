@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/input_stream.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/options.h"
 #include "terminal/display.h"
@@ -39,7 +40,7 @@ struct Options {
 };
 
 [[noreturn]] void fail(const std::string& message) {
-  std::cerr << "veldranox: " << message << "\n";
+  std::cerr << "veldranox: " << pc::printable(message) << "\n";
   std::exit(usage_exit_code);
 }
 
@@ -72,22 +73,6 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-std::vector<uint8_t> read_all_of_stdin() {
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,9 +96,9 @@ int main(int argc, char** argv) {
 
   pc::set_up_machine(options.machine);
   // Standard input and output keep their meaning to the program: redirected, they are files.
-  if (!::isatty(STDIN_FILENO)) {
-    pc::machine.stdin_is_console = false;
-    pc::machine.stdin_data = read_all_of_stdin();
+  // Read as the program asks, so that a pipe feeds it as data arrives.
+  if (!::isatty(STDIN_FILENO) && !pc::use_input_descriptor(STDIN_FILENO, "standard input", why)) {
+    fail(why);
   }
   pc::machine.stdout_is_console = ::isatty(STDOUT_FILENO);
 
@@ -136,6 +121,9 @@ int main(int argc, char** argv) {
   const std::string last_screen = term::display::final_lines(pc::machine);
   term::tty::give_back();
   term::tty::write_out(last_screen);
-  if (key_log) std::fclose(key_log);
+  if (key_log && std::fclose(key_log) != 0) {
+    fail("cannot write " + options.key_log + ": " + std::strerror(errno));
+  }
+  if (!pc::input_failure().empty()) fail(pc::input_failure());
   return exit_code;
 }

@@ -135,7 +135,10 @@ void host_idle() {
   at_report.queued_at_wait = pc::queued_keys();
   const fpu::Unit& unit = float_support::unit();
   at_report.registers_in_use = unit.registers_in_use();
-  if (unit.reset == soft_float::emulated_unit.reset) {
+  const bool emulated = current->unit == UnitChoice::emulation ||
+                        (current->unit == UnitChoice::injected &&
+                         current->injected.reset == soft_float::emulated_unit.reset);
+  if (emulated) {
     at_report.control_word = soft_float::control_word();
     at_report.exceptions = soft_float::status_word() & exception_bits;
   } else {

@@ -32,10 +32,15 @@ using OwnOption = std::function<OptionResult(const std::string& option, const st
                                              std::string& error)>;
 
 // Walks a front end's command line of "--option value" pairs: --help or -h, the machine options,
-// and the front end's own (own_names), each handed to own. On bad, error says why in one line.
+// and the front end's own (own_names), each handed to own. An empty value is refused. On bad,
+// error says why in one line, the user's text in it made printable.
 CommandLine parse_command_line(const std::vector<std::string>& args,
                                const std::vector<std::string>& own_names, MachineOptions& machine,
                                const OwnOption& own, std::string& error);
+
+// Text from the user made safe to echo in a message: control characters (C0, DEL, C1 in UTF-8)
+// shown as \xNN, so that a message cannot retitle or reprogram the terminal.
+std::string printable(const std::string& text);
 
 // Powers the machine on as the options say.
 void set_up_machine(const MachineOptions& options);

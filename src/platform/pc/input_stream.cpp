@@ -1,0 +1,78 @@
+#include "platform/pc/input_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+int input_fd = -1;
+std::string input_name;
+std::string failure;
+unsigned char buffer[4096];
+size_t filled = 0;
+size_t next = 0;
+bool ended = false;
+
+int next_input_byte() {
+  if (next < filled) return buffer[next++];
+  while (!ended) {
+    const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = "cannot read " + input_name + ": " + std::strerror(errno);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    filled = static_cast<size_t>(n);
+    next = 1;
+    return buffer[0];
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool use_input_descriptor(int fd, const std::string& name, std::string& error) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = "cannot read " + name + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  input_fd = fd;
+  input_name = name;
+  failure.clear();
+  filled = next = 0;
+  ended = false;
+  machine.stdin_is_console = false;
+  machine.stdin_source = &next_input_byte;
+  return true;
+}
+
+bool open_input_file(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (use_input_descriptor(fd, path, error)) return true;
+  ::close(fd);
+  return false;
+}
+
+const std::string& input_failure() {
+  return failure;
+}
+
+}  // namespace pc
