@@ -198,6 +198,11 @@ void attach(const Options& options) {
   pc::machine.host.activity = &on_activity;
 }
 
+void wait_for_input() {
+  service(0);
+  if (state.dirty) render();
+}
+
 void finish() {
   forward_stdout();
   pc::machine.host = pc::Host{};

@@ -24,4 +24,8 @@ void attach(const Options& options);
 // After the run: whatever of the program's standard output has not gone out yet.
 void finish();
 
+// While the program waits for standard input that has not come yet: keys, time and the screen go
+// on as they do in any other wait.
+void wait_for_input();
+
 }  // namespace term::host

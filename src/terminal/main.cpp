@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   term::display::start(settings);
 
   term::host::attach(host_options);
+  pc::set_input_wait(&term::host::wait_for_input);
   const int exit_code = pc::run_program();
   term::host::finish();
 

@@ -1,6 +1,7 @@
 #include "platform/pc/input_stream.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +21,21 @@ unsigned char buffer[4096];
 size_t filled = 0;
 size_t next = 0;
 bool ended = false;
+void (*wait_hook)() = nullptr;
+
+constexpr int wait_turn_ms = 50;
+
+// Until the input has something (or its end) to give, the front end's wait runs.
+void wait_for_data() {
+  if (wait_hook == nullptr) return;
+  pollfd ready{input_fd, POLLIN, 0};
+  while (::poll(&ready, 1, wait_turn_ms) == 0) wait_hook();
+}
 
 int next_input_byte() {
   if (next < filled) return buffer[next++];
   while (!ended) {
+    wait_for_data();
     const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failure = "cannot read " + input_name + ": " + std::strerror(errno);
@@ -69,6 +81,10 @@ bool open_input_file(const std::string& path, std::string& error) {
   if (use_input_descriptor(fd, path, error)) return true;
   ::close(fd);
   return false;
+}
+
+void set_input_wait(void (*waiting)()) {
+  wait_hook = waiting;
 }
 
 const std::string& input_failure() {
