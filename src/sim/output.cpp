@@ -1,5 +1,7 @@
 #include "sim/output.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,8 +22,12 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
     errno = 0;
     const bool written = write_stream(stdout, bytes);
     const int why = errno;
-    // A closed standard output is a failure only when there was something to write to it.
-    const bool closed = std::fclose(stdout) == 0 || (errno == EBADF && bytes.empty());
+    // The stream stays open for whatever runs after; closing a duplicate of its descriptor still
+    // reports an error the file system kept back for the close. A closed standard output is a
+    // failure only when there was something to write to it.
+    errno = 0;
+    const int copy = ::dup(STDOUT_FILENO);
+    const bool closed = copy >= 0 ? ::close(copy) == 0 : bytes.empty() && errno == EBADF;
     if (written && closed) return true;
     error = std::string("cannot write standard output: ") + std::strerror(!written && why != 0 ? why
                                                                           : errno != 0 ? errno

@@ -15,6 +15,7 @@ namespace pc {
 namespace {
 
 int input_fd = -1;
+bool input_owned = false;  // opened here, so closed here when another input takes its place
 std::string input_name;
 std::string failure;
 unsigned char buffer[4096];
@@ -62,6 +63,8 @@ bool use_input_descriptor(int fd, const std::string& name, std::string& error) {
     error = "cannot read " + name + ": " + std::strerror(EISDIR);
     return false;
   }
+  if (input_owned && input_fd != fd) ::close(input_fd);
+  input_owned = false;
   input_fd = fd;
   input_name = name;
   failure.clear();
@@ -78,7 +81,10 @@ bool open_input_file(const std::string& path, std::string& error) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  if (use_input_descriptor(fd, path, error)) return true;
+  if (use_input_descriptor(fd, path, error)) {
+    input_owned = true;
+    return true;
+  }
   ::close(fd);
   return false;
 }
