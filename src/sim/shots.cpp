@@ -10,6 +10,8 @@
 #include <regex>
 #include <vector>
 
+#include "platform/pc/file_io.h"
+
 namespace sim {
 
 namespace {
@@ -113,18 +115,11 @@ bool write_shot_text(const std::string& dir, const std::string& name, const std:
       [&](const std::string& path) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return false;
-        size_t written = 0;
-        while (written < text.size()) {
-          const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            const int why = errno;
-            ::close(fd);
-            errno = why;
-            return false;
-          }
-          written += static_cast<size_t>(n);
+        if (!pc::write_all(fd, text)) {
+          const int why = errno;
+          ::close(fd);
+          errno = why;
+          return false;
         }
         return ::close(fd) == 0;
       },

@@ -3,23 +3,8 @@
 # read-only file, a second census on a held file, and the options' numbers.
 set -u
 census=$(realpath "${1:?usage: run_tests.sh path/to/veldranox-census}")
-work=$(mktemp -d)
-chmod 755 "$work"  # the read-only case runs as another user when we are root
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+source "$(dirname "$0")/../shell_support.sh"
 cd "$work" || exit 1
-passed=0
-failed=0
-
-check() {  # name, then a command that must succeed
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
 
 slice=(--divisors 24568:8 --threads 1 --no-progress --plot /dev/null)
 
@@ -110,14 +95,6 @@ figures_to_a_full_device_fail() {
   [ $? -eq 1 ] && grep -q 'standard output' err
 }
 
-as_another_user() {  # a read-only file stays read-only for root only through another user
-  if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-  else
-    "$@"
-  fi
-}
-
 read_only_finished_checkpoint_is_read() {
   cp whole.ckpt ro.ckpt
   chmod 444 ro.ckpt
@@ -179,5 +156,4 @@ check read_only_finished_checkpoint_is_read read_only_finished_checkpoint_is_rea
 check second_census_on_a_held_file_is_refused second_census_on_a_held_file_is_refused
 check numbers_and_options_are_checked numbers_and_options_are_checked
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_checks

@@ -3,22 +3,7 @@
 # it writes and the messages it gives for bad input.
 set -u
 sim=${1:?usage: run_tests.sh path/to/veldranox-sim}
-work=$(mktemp -d)
-chmod 755 "$work"  # the read-only case runs as another user when we are root
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() {  # name, then a command that must succeed
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
+source "$(dirname "$0")/../shell_support.sh"
 
 run() {  # expected exit code, then the runner's arguments; output in $work/out, $work/err
   local expected=$1
@@ -156,14 +141,6 @@ planted_link_is_replaced_not_followed() {
     file "$d/01-banner.png" | grep -q 'PNG image'
 }
 
-as_another_user() {  # a read-only folder stays read-only for root only through another user
-  if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-  else
-    "$@"
-  fi
-}
-
 read_only_folder_fails_and_leaves_nothing() {
   local d=$work/read-only
   mkdir -p "$d"
@@ -252,5 +229,4 @@ check empty_stdin_ends_at_the_banner empty_stdin_ends_at_the_banner
 check bad_input_gets_exit_code_2 bad_input_gets_exit_code_2
 check script_running_out_keeps_shots_so_far script_running_out_keeps_shots_so_far
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_checks

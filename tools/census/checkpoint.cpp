@@ -12,6 +12,8 @@
 #include <set>
 #include <string_view>
 
+#include "platform/pc/file_io.h"
+
 namespace census_tool {
 
 namespace {
@@ -24,20 +26,6 @@ constexpr size_t longest_header = 255;
 
 std::string reason() {
   return std::strerror(errno);
-}
-
-bool write_all(int fd, const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool read_all(int fd, std::string& text) {
@@ -324,7 +312,7 @@ bool open_checkpoint(const std::string& path, const CheckpointSlice& slice, bool
     checkpoint.io_failed = true;
     return false;
   }
-  if (!write_all(fd, slice.header + "\n")) {
+  if (!pc::write_all(fd, slice.header + "\n")) {
     error = "cannot write checkpoint " + path + ": " + reason();
     checkpoint.io_failed = true;
     return false;
@@ -339,7 +327,7 @@ bool append_block(Checkpoint& checkpoint, uint32_t divisor, const std::vector<Pa
   char end[16];
   std::snprintf(end, sizeof end, "D %06X\n", divisor);
   block += end;
-  if (write_all(checkpoint.fd, block)) return true;
+  if (pc::write_all(checkpoint.fd, block)) return true;
   error = "cannot write checkpoint " + checkpoint.path + ": " + reason();
   return false;
 }
