@@ -3,7 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/pc/machine.h"
@@ -29,6 +32,7 @@ struct State {
   Clock::time_point last_frame;
   bool dirty = true;
   size_t stdout_sent = 0;
+  std::string stdout_failure;
   TerminalReport* report = nullptr;  // during the start-up queries
 };
 
@@ -126,8 +130,11 @@ void forward_stdout() {
   while (state.stdout_sent < out.size()) {
     const ssize_t n =
         ::write(STDOUT_FILENO, out.data() + state.stdout_sent, out.size() - state.stdout_sent);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      state.stdout_sent = out.size();  // nobody is reading it any more
+      state.stdout_failure =
+          std::string("cannot write standard output: ") + std::strerror(n == 0 ? ENOSPC : errno);
+      state.stdout_sent = out.size();  // nothing more can go there
       break;
     }
     state.stdout_sent += static_cast<size_t>(n);
@@ -196,6 +203,10 @@ void attach(const Options& options) {
   state.dirty = true;
   pc::machine.host.idle = &on_idle;
   pc::machine.host.activity = &on_activity;
+}
+
+const std::string& output_failure() {
+  return state.stdout_failure;
 }
 
 void wait_for_input() {

@@ -31,7 +31,10 @@ constexpr const char* usage_text =
     "                            terminal has them and the window is large enough (auto,\n"
     "                            the default), always sixel, or always block characters\n"
     "  --key-log FILE            append every key handed to the PC to FILE, as hex\n"
-    "                            character and scan code\n";
+    "                            character and scan code\n"
+    "Standard input and output redirected are the program's: its banner wait reads one\n"
+    "character of the input, as the program asks (a pipe works as data arrives); a directory,\n"
+    "a failed read or a failed write ends with a message and exit code 2.\n";
 
 struct Options {
   pc::MachineOptions machine;
@@ -126,5 +129,6 @@ int main(int argc, char** argv) {
     fail("cannot write " + options.key_log + ": " + std::strerror(errno));
   }
   if (!pc::input_failure().empty()) fail(pc::input_failure());
+  if (!term::host::output_failure().empty()) fail(term::host::output_failure());
   return exit_code;
 }

@@ -274,6 +274,16 @@ case $case_name in
     grep -q "cannot read standard input: Is a directory" "$work/stderr" ||
       fail "message: $(cat "$work/stderr")"
     check_restored
+    # Output the redirected standard output cannot take is not success.
+    t kill-server
+    rm -f "$work/rc"
+    start 80 25 "" -- --env NO87=off "<<<x >/dev/full 2>$work/stderr"
+    wait_for "Press any key to begin..."
+    t send-keys -t run b
+    expect_rc 2
+    grep -q "cannot write standard output: No space left on device" "$work/stderr" ||
+      fail "message: $(cat "$work/stderr")"
+    check_restored
     ;;
 
   refusals)

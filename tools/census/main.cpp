@@ -52,6 +52,7 @@ constexpr const char* usage =
     "  --threads N         worker threads (default: every core)\n"
     "  --checkpoint FILE   progress file (default census.checkpoint); a census started again\n"
     "                      with the same slice resumes from it, and a finished one is read back\n"
+    "                      (/dev/null keeps none)\n"
     "  --plot FILE         histogram picture (default census.png)\n"
     "  --list FILE         write the wrong pairs accurate to fewer than 24 bits\n"
     "  --check             also divide the slice pair by pair on the full models and compare\n"
@@ -59,7 +60,7 @@ constexpr const char* usage =
     "  --no-progress       no progress bar even on a terminal\n"
     "\n"
     "Numbers are decimal; hex needs 0x (0x800000). Exit codes: 0 done, 1 a file could not be\n"
-    "written or the checks disagree, 2 bad options or a refused checkpoint, 130 interrupted\n"
+    "read or written or the checks disagree, 2 bad options or a refused checkpoint, 130 stopped\n"
     "(Ctrl+C), 143 terminated (SIGTERM); an interrupted census resumes when run again.\n"
     "\n"
     "Checkpoint file: a first line 'veldranox-census checkpoint 1 <slice>', then per finished\n"
@@ -268,7 +269,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--table-plot") {
       table_plot = value();
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
+      if (std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0) {
+        fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
+      }
       return 0;
     } else if (arg == "--divisors") {
       if (!parse_range(value(), 0, pc::census::divisor_count, first, count)) {
