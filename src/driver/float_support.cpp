@@ -158,4 +158,8 @@ const fpu::Unit& unit() {
   return noted_unit;
 }
 
+const fpu::Unit& chosen_unit() {
+  return *chosen;
+}
+
 }  // namespace float_support

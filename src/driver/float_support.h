@@ -19,6 +19,9 @@ bool init_floating_point(FloatMode& mode);
 // The unit chosen by init_floating_point, each call noted for the report of an exception in it.
 const fpu::Unit& unit();
 
+// The chosen unit itself, beneath the noting calls.
+const fpu::Unit& chosen_unit();
+
 // The unmasked exception handler: status word in, fatal error report out.
 [[noreturn]] void float_exception(uint16_t status_word);
 

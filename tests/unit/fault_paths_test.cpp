@@ -133,12 +133,9 @@ void host_idle() {
   if (at_report.waited) return;
   at_report.waited = true;
   at_report.queued_at_wait = pc::queued_keys();
-  const fpu::Unit& unit = float_support::unit();
+  const fpu::Unit& unit = float_support::chosen_unit();
   at_report.registers_in_use = unit.registers_in_use();
-  const bool emulated = current->unit == UnitChoice::emulation ||
-                        (current->unit == UnitChoice::injected &&
-                         current->injected.reset == soft_float::emulated_unit.reset);
-  if (emulated) {
+  if (unit.reset == soft_float::emulated_unit.reset) {
     at_report.control_word = soft_float::control_word();
     at_report.exceptions = soft_float::status_word() & exception_bits;
   } else {
