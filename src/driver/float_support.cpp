@@ -24,14 +24,6 @@ FloatMode chosen_mode = FloatMode::SoftwareEmulation;
 // interrupt stub the unit reports through.
 const void* volatile failing_call = nullptr;
 
-[[gnu::noinline]] void noted_reset() {
-  failing_call = __builtin_return_address(0);
-  chosen->reset();
-}
-[[gnu::noinline]] void noted_set_control_word(uint16_t control_word) {
-  failing_call = __builtin_return_address(0);
-  chosen->set_control_word(control_word);
-}
 [[gnu::noinline]] void noted_load_single(const volatile float* source) {
   failing_call = __builtin_return_address(0);
   chosen->load_single(source);
@@ -60,14 +52,18 @@ const void* volatile failing_call = nullptr;
   failing_call = __builtin_return_address(0);
   chosen->wait();
 }
-[[gnu::noinline]] uint8_t noted_registers_in_use() {
-  return chosen->registers_in_use();
-}
-
-const fpu::Unit noted_unit = {
-    noted_reset,       noted_set_control_word, noted_load_single,      noted_store_single_pop,
-    noted_load_double, noted_store_double_pop, noted_divide_by_single, noted_compare_and_pop,
-    noted_wait,        noted_registers_in_use,
+// Set up once the unit is chosen: what cannot raise an exception goes to the unit directly.
+fpu::Unit noted_unit = {
+    nullptr,
+    nullptr,
+    noted_load_single,
+    noted_store_single_pop,
+    noted_load_double,
+    noted_store_double_pop,
+    noted_divide_by_single,
+    noted_compare_and_pop,
+    noted_wait,
+    nullptr,
 };
 
 // Emptied, cleared and set to the run's control word again before a fatal report.
@@ -146,6 +142,9 @@ bool init_floating_point(FloatMode& mode) {
   }
   chosen_mode = mode;
   failing_call = nullptr;
+  noted_unit.reset = chosen->reset;
+  noted_unit.set_control_word = chosen->set_control_word;
+  noted_unit.registers_in_use = chosen->registers_in_use;
   chosen->reset();
   if (mode == FloatMode::HardwareUnit) platform::take_float_error_signal(&float_exception);
   chosen->set_control_word(fpu::run_control_word);
