@@ -25,6 +25,7 @@
 #include "checkpoint.h"
 #include "driver/float_unit.h"
 #include "driver/soft_float.h"
+#include "platform/pc/options.h"
 #include "platform/pc/srt_divider.h"
 
 namespace {
@@ -82,7 +83,7 @@ void on_signal(int signal_number) {
 }
 
 [[noreturn]] void fail(const std::string& message, int code = 2) {
-  std::fprintf(stderr, "veldranox-census: %s\n", message.c_str());
+  std::fprintf(stderr, "veldranox-census: %s\n", pc::printable(message).c_str());
   std::exit(code);
 }
 
