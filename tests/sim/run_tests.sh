@@ -167,6 +167,9 @@ full_output_fails_after_the_shots() {
 
 unreadable_stdin_is_refused() {
   run 2 --stdin "$work" --keys a,b,- && grep -q "cannot read $work: Is a directory" "$work/err" || return 1
+  # A read that fails: the process's own memory at address 0 answers EIO.
+  run 2 --stdin /proc/self/mem --keys b,- &&
+    grep -q '^veldranox-sim: cannot read /proc/self/mem: Input/output error$' "$work/err" || return 1
   run 2 --stdin "" && run 2 --stdout "" && run 2 --shots "" && run 2 --keys "" || return 1
   grep -q 'not an empty one' "$work/err"
 }
