@@ -130,6 +130,11 @@ long double as_long_double(soft_float::Extended x) {
   return (x.sign_exponent & 0x8000) ? -v : v;
 }
 
+// A picture that could not be written, and why when the library left a reason.
+std::string cannot_write(const std::string& path) {
+  return "cannot write " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+}
+
 bool parse_decimal(const std::string& text, double& value) {
   if (text.empty()) return false;
   errno = 0;
@@ -324,7 +329,8 @@ int main(int argc, char** argv) {
     return run_pair(pair);
   }
   if (!table_plot.empty()) {
-    if (!census_tool::write_table_png(table_plot)) fail("cannot write " + table_plot, 1);
+    errno = 0;
+    if (!census_tool::write_table_png(table_plot)) fail(cannot_write(table_plot), 1);
     if (!divisors_chosen) return 0;
   }
   if (!divisors_chosen) {
@@ -445,7 +451,8 @@ int main(int argc, char** argv) {
   }
   print_results(slice, tally, seconds, threads);
   if (resumed) std::printf("  (resumed from %s)\n", checkpoint.c_str());
-  if (!census_tool::write_histogram_png(plot, tally)) fail("cannot write " + plot, 1);
+  errno = 0;
+  if (!census_tool::write_histogram_png(plot, tally)) fail(cannot_write(plot), 1);
   if (!list.empty()) {
     FILE* listed = std::fopen(list.c_str(), "w");
     if (listed == nullptr) fail("cannot write " + list + ": " + std::strerror(errno), 1);
