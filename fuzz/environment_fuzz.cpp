@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "floating-point mode");
   }
   if (!fails) {
-    const bool emulated = &float_support::unit() == &soft_float::emulated_unit;
+    const bool emulated = &float_support::chosen_unit() == &soft_float::emulated_unit;
     fuzz::check(emulated == emulation, "the unit chosen");
   }
   fuzz::check(!pc::machine.hooked && !pc::machine.float_signal_taken, "vectors put back");

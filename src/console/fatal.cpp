@@ -48,7 +48,7 @@ void report(Text message, const void* call_address) {
   write(at_address);
   write_hex_word(platform::code_segment());
   platform::write_console(":", 1);
-  write_hex_word(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(call_address)));
+  write_hex_word(platform::code_offset(call_address));
   write(crlf);
 
   if (platform::stdin_is_console() && platform::stdout_is_console()) {

@@ -20,6 +20,53 @@ constexpr ErrorKind illegal_error{5, text("Illegal function call")};
 const fpu::Unit* chosen = &soft_float::emulated_unit;
 FloatMode chosen_mode = FloatMode::SoftwareEmulation;
 
+// The program reaches the unit through these: each notes where it was called from, so that the
+// report of an unmasked exception names the program's failing call, not the signal handler or
+// interrupt stub the unit reports through.
+const void* volatile failing_call = nullptr;
+
+[[gnu::noinline]] void noted_load_single(const volatile float* source) {
+  failing_call = __builtin_return_address(0);
+  chosen->load_single(source);
+}
+[[gnu::noinline]] void noted_store_single_pop(volatile float* target) {
+  failing_call = __builtin_return_address(0);
+  chosen->store_single_pop(target);
+}
+[[gnu::noinline]] void noted_load_double(const volatile double* source) {
+  failing_call = __builtin_return_address(0);
+  chosen->load_double(source);
+}
+[[gnu::noinline]] void noted_store_double_pop(volatile double* target) {
+  failing_call = __builtin_return_address(0);
+  chosen->store_double_pop(target);
+}
+[[gnu::noinline]] void noted_divide_by_single(const volatile float* divisor) {
+  failing_call = __builtin_return_address(0);
+  chosen->divide_by_single(divisor);
+}
+[[gnu::noinline]] uint16_t noted_compare_and_pop() {
+  failing_call = __builtin_return_address(0);
+  return chosen->compare_and_pop();
+}
+[[gnu::noinline]] void noted_wait() {
+  failing_call = __builtin_return_address(0);
+  chosen->wait();
+}
+// Set up once the unit is chosen: what cannot raise an exception goes to the unit directly.
+fpu::Unit noted_unit = {
+    nullptr,
+    nullptr,
+    noted_load_single,
+    noted_store_single_pop,
+    noted_load_double,
+    noted_store_double_pop,
+    noted_divide_by_single,
+    noted_compare_and_pop,
+    noted_wait,
+    nullptr,
+};
+
 // Emptied, cleared and set to the run's control word again before a fatal report.
 void reset_for_report() {
   chosen->reset();
@@ -90,6 +137,10 @@ bool init_floating_point(FloatMode& mode) {
     mode = FloatMode::HardwareUnit;
   }
   chosen_mode = mode;
+  failing_call = nullptr;
+  noted_unit.reset = chosen->reset;
+  noted_unit.set_control_word = chosen->set_control_word;
+  noted_unit.registers_in_use = chosen->registers_in_use;
   chosen->reset();
   if (mode == FloatMode::HardwareUnit) platform::take_float_error_signal();
   chosen->set_control_word(fpu::run_control_word);
@@ -99,12 +150,19 @@ bool init_floating_point(FloatMode& mode) {
 }
 
 const fpu::Unit& unit() {
+  return noted_unit;
+}
+
+const fpu::Unit& chosen_unit() {
   return *chosen;
 }
 
 }  // namespace float_support
 
-// The unmasked exception handler: status word in, fatal error report out.
+// The unmasked exception handler: status word in, fatal error report out, at the program's call
+// that raised it.
 void program_float_error(uint16_t status_word) {
-  fatal::report(float_support::classify(status_word).message, __builtin_return_address(0));
+  const void* call = float_support::failing_call;
+  fatal::report(float_support::classify(status_word).message,
+                call ? call : __builtin_return_address(0));
 }

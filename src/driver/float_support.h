@@ -16,8 +16,11 @@ namespace float_support {
 // control word 0x1332. False when the hardware unit is reported but cannot be used.
 bool init_floating_point(FloatMode& mode);
 
-// The unit chosen by init_floating_point.
+// The unit chosen by init_floating_point, each call noted for the report of an exception in it.
 const fpu::Unit& unit();
+
+// The chosen unit itself, beneath the noting calls.
+const fpu::Unit& chosen_unit();
 
 struct ErrorKind {
   uint8_t number;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace pc {
 
@@ -86,11 +87,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
     }
     const bool machine_option = named(machine_names, option);
     if (!machine_option && !named(own_names, option)) {
-      error = "unknown option " + option + " (see --help)";
+      error = "unknown option " + printable(option) + " (see --help)";
       return CommandLine::bad;
     }
-    if (i + 1 >= args.size()) {
-      error = "option " + option + " needs a value (see --help)";
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+      error = "option " + option + " needs a value" +
+              (i + 1 < args.size() ? ", not an empty one" : "") + " (see --help)";
       return CommandLine::bad;
     }
     const std::string& value = args[++i];
@@ -98,10 +100,33 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
                                                : own(option, value, error);
     if (result != OptionResult::taken) {
       if (error.empty()) error = "unknown option " + option + " (see --help)";
+      error = printable(error);
       return CommandLine::bad;
     }
   }
   return CommandLine::run;
+}
+
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      char escape[16];
+      if (c1) {
+        std::snprintf(escape, sizeof escape, "\\xC2\\x%02X", static_cast<unsigned char>(text[++i]));
+      } else {
+        std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      }
+      shown += escape;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
 }
 
 void set_up_machine(const MachineOptions& options) {

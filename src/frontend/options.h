@@ -33,11 +33,16 @@ using OwnOption = std::function<OptionResult(const std::string& option, const st
 
 // Walks a front end's command line of "--option value" pairs: --help or -h, --version, the
 // machine options, and the front end's own (own_names), each handed to own; own_flags are its
-// options without a value, handed to own with an empty one. On bad, error says why in one line.
+// options without a value, handed to own with an empty one. An empty value is refused. On bad,
+// error says why in one line, the user's text in it made printable.
 CommandLine parse_command_line(const std::vector<std::string>& args,
                                const std::vector<std::string>& own_names, MachineOptions& machine,
                                const OwnOption& own, std::string& error,
                                const std::vector<std::string>& own_flags = {});
+
+// Text from the user made safe to echo in a message: control characters (C0, DEL, C1 in UTF-8)
+// shown as \xNN, so that a message cannot retitle or reprogram the terminal.
+std::string printable(const std::string& text);
 
 // Powers the machine on as the options say.
 void set_up_machine(const MachineOptions& options);

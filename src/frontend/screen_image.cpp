@@ -50,10 +50,19 @@ constexpr char16_t cp437[256] = {
 };
 // clang-format on
 
+}  // namespace
+
+void silent_png_error(png_struct_def* png, const char*) {
+  png_longjmp(png, 1);
+}
+
+namespace {
+
 // libpng reports errors by longjmp; keep the setjmp frames free of anything with a destructor
 // that changes after the jump point.
 bool write_png_rows(FILE* file, int width, int height, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &silent_png_error, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

@@ -9,6 +9,8 @@
 
 #include "platform/pc/machine.h"
 
+struct png_struct_def;
+
 namespace pc {
 
 struct Rgb {
@@ -44,6 +46,9 @@ void render_screen(const Machine& m, uint8_t out[screen_height][screen_width],
                    bool blink_phase_on = true);
 
 // An 8-bit palette PNG of the 16 colours above, pixel value = colour number.
+// A libpng error handler that only unwinds: the caller reports the failure in its own words.
+[[noreturn]] void silent_png_error(png_struct_def* png, const char* message);
+
 bool write_indexed_png(const std::string& path, const uint8_t pixels[screen_height][screen_width]);
 // The same for a picture of any size, pixels row by row.
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels);

@@ -70,7 +70,9 @@ void take_float_error_signal();
 
 // The end of the run.
 uint16_t code_segment();  // for the address in the fatal error report
-void restore_vectors();   // every interrupt vector taken over, as found
+// The offset shown for a call in the fatal error report: the same for one call on every run.
+uint16_t code_offset(const void* call_address);
+void restore_vectors();  // every interrupt vector taken over, as found
 [[noreturn]] void exit_program(uint8_t code);
 
 }  // namespace platform

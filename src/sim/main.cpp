@@ -1,18 +1,19 @@
 // veldranox-sim: runs the program on the emulated PC, headless, in virtual time.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frontend/display_picture.h"
+#include "frontend/input_stream.h"
 #include "frontend/options.h"
 #include "frontend/screen_image.h"
 #include "frontend/script.h"
 #include "frontend/version.h"
 #include "platform/pc/machine.h"
+#include "sim/output.h"
+#include "sim/shots.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ constexpr int usage_exit_code = 2;
 constexpr const char* usage_text =
     "veldranox-sim: VELDRANOX, the Pentium FDIV check, on an emulated PC, headless, virtual time.\n"
     "usage: veldranox-sim [options]\n"
-    "  --stdin FILE              standard input is FILE, not the console\n"
+    "  --stdin FILE              standard input is FILE, not the console; read as the program\n"
+    "                            asks for characters, so a pipe or FIFO works as data arrives\n"
     "  --stdout FILE             standard output goes to FILE, not the console\n"
     "  --keys LIST               comma-separated keys handed to the program as it waits:\n"
     "                            a character, a key name (Enter, Space, Esc, F1, Left, Shift,\n"
@@ -30,12 +32,17 @@ constexpr const char* usage_text =
     "                            KEY* to press and hold KEY (it repeats from then on);\n"
     "                            without --keys: Enter at every wait that needs a key\n"
     "  --shots DIR               write DIR/NN-STAGE.png (and .txt/.attr for text screens)\n"
-    "                            at every wait and at the end\n"
+    "                            at every wait and at the end; DIR is created if need be and\n"
+    "                            an earlier run's NN-STAGE files in it are removed first\n"
+    "                            (nothing else); each file is written whole or not at all\n"
     "  --start-mode 0|1|3        the BIOS text mode the program starts in: 0 or 1 (40x25),\n"
     "                            3 (80x25, the default); a colour display only\n"
     "  --pictures DIR            write DIR/NN-STAGE.png at the same moments: the picture the\n"
-    "                            display shows (VGA: text 720x400, graphics 640x400)\n"
-    "  --version                 the release and the build\n";
+    "                            display shows (VGA: text 720x400, graphics 640x400); DIR is\n"
+    "                            kept as --shots keeps its folder\n"
+    "  --version                 the release and the build\n"
+    "Exit code: the program's; 2 for a bad option or key, a key list that runs out or keys left\n"
+    "over, or a file or stream that cannot be read or written (after the shots taken so far).\n";
 
 struct Options {
   pc::MachineOptions machine;
@@ -49,7 +56,7 @@ struct Options {
 };
 
 [[noreturn]] void fail(const std::string& message) {
-  std::cerr << "veldranox-sim: " << message << "\n";
+  std::cerr << "veldranox-sim: " << pc::printable(message) << "\n";
   std::exit(usage_exit_code);
 }
 
@@ -77,11 +84,13 @@ Options parse_options(int argc, char** argv) {
       },
       error);
   if (parsed == pc::CommandLine::help) {
-    std::cout << usage_text << pc::machine_options_help;
+    if (!sim::write_output("", std::string(usage_text) + pc::machine_options_help, error)) {
+      fail(error);
+    }
     std::exit(0);
   }
   if (parsed == pc::CommandLine::version) {
-    std::cout << pc::version_line("veldranox-sim") << "\n";
+    if (!sim::write_output("", pc::version_line("veldranox-sim") + "\n", error)) fail(error);
     std::exit(0);
   }
   if (parsed == pc::CommandLine::bad) fail(error);
@@ -89,21 +98,6 @@ Options parse_options(int argc, char** argv) {
     fail("--shots and --pictures write files of the same names: give them different folders");
   }
   return options;
-}
-
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail("cannot read " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::string s = bytes.str();
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-void write_text_file(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary);
-  out << contents;
-  if (!out) fail("cannot write " + path);
 }
 
 std::string ran_out_message(const std::string& keys, const std::string& stage) {
@@ -146,50 +140,54 @@ int main(int argc, char** argv) {
     pc::machine.video_mode = pc::machine.start_video_mode =
         static_cast<platform::VideoMode>(options.start_mode);
   }
-  if (!options.stdin_path.empty()) {
-    pc::machine.stdin_is_console = false;
-    pc::machine.stdin_data = read_file(options.stdin_path);
-  }
+  if (!options.stdin_path.empty() && !pc::open_input_file(options.stdin_path, error)) fail(error);
   pc::machine.stdout_is_console = options.stdout_path.empty();
+  for (const std::string& dir : {options.shots_dir, options.pictures_dir}) {
+    if (!dir.empty() && !sim::prepare_shots_folder(dir, error)) fail(error);
+  }
 
   int shot_number = 0;
   const pc::ShotCallback shot = [&](const std::string& stage) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++shot_number);
+    const std::string base = prefix + stage;
+    std::string why;
     if (!options.pictures_dir.empty()) {
       static pc::DisplayPicture picture;
       pc::display_picture(pc::machine, picture);
-      const std::string path = options.pictures_dir + "/" + prefix + stage + ".png";
-      if (!pc::write_indexed_png(path, picture.width, picture.height, picture.pixels.data())) {
-        fail("cannot write " + path);
-      }
+      const auto png = [](const std::string& path) {
+        return pc::write_indexed_png(path, picture.width, picture.height, picture.pixels.data());
+      };
+      if (!sim::write_shot(options.pictures_dir, base + ".png", png, why)) fail(why);
     }
     if (options.shots_dir.empty()) return;
-    const std::string base = options.shots_dir + "/" + prefix + stage;
     static uint8_t image[pc::screen_height][pc::screen_width];
     pc::render_screen(pc::machine, image);
-    if (!pc::write_indexed_png(base + ".png", image)) fail("cannot write " + base + ".png");
-    if (!pc::shows_graphics(pc::machine)) {
-      write_text_file(base + ".txt", pc::text_dump(pc::machine));
-      write_text_file(base + ".attr", pc::attribute_dump(pc::machine));
+    const auto png = [](const std::string& path) { return pc::write_indexed_png(path, image); };
+    if (!sim::write_shot(options.shots_dir, base + ".png", png, why)) fail(why);
+    if (!pc::shows_graphics(pc::machine) &&
+        (!sim::write_shot_text(options.shots_dir, base + ".txt", pc::text_dump(pc::machine), why) ||
+         !sim::write_shot_text(options.shots_dir, base + ".attr", pc::attribute_dump(pc::machine),
+                               why))) {
+      fail(why);
     }
   };
 
   const pc::ScriptOutcome outcome = pc::run_script(
       *events, shot, options.keys_given ? pc::KeySource::list : pc::KeySource::automatic);
 
-  const std::string& out = pc::machine.stdout_data;
-  if (options.stdout_path.empty()) {
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-  } else {
-    write_text_file(options.stdout_path, out);
-  }
-  std::string problem;
-  if (outcome.ran_out) problem = ran_out_message(options.keys, outcome.stopped_at);
-  if (!outcome.ran_out && outcome.unused > 0)
-    problem = unused_message(options.keys, outcome.unused);
-  if (!problem.empty()) std::cerr << "veldranox-sim: " << problem << "\n";
+  // Every failure is told, each on its line; any of them makes the exit code 2.
+  bool failed = false;
+  const auto report = [&](const std::string& message) {
+    std::cerr << "veldranox-sim: " << pc::printable(message) << "\n";
+    failed = true;
+  };
+  if (!pc::input_failure().empty()) report(pc::input_failure());
+  if (!sim::write_output(options.stdout_path, pc::machine.stdout_data, error)) report(error);
+  if (outcome.ran_out) report(ran_out_message(options.keys, outcome.stopped_at));
+  if (!outcome.ran_out && outcome.unused > 0) report(unused_message(options.keys, outcome.unused));
   report_pictures(options, shot_number);
-  return problem.empty() ? outcome.exit_code : usage_exit_code;
+  if (failed) return usage_exit_code;
+  if (!options.stdout_path.empty() && !sim::write_output("", "", error)) fail(error);
+  return outcome.exit_code;
 }

@@ -3,7 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "frontend/clock.h"
@@ -31,6 +34,7 @@ struct State {
   bool dirty = true;
   bool left = false;  // Ctrl+\ came
   size_t stdout_sent = 0;
+  std::string stdout_failure;
   TerminalReport* report = nullptr;  // during the start-up queries
 };
 
@@ -134,8 +138,11 @@ void forward_stdout() {
   while (state.stdout_sent < out.size()) {
     const ssize_t n =
         ::write(STDOUT_FILENO, out.data() + state.stdout_sent, out.size() - state.stdout_sent);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      state.stdout_sent = out.size();  // nobody is reading it any more
+      state.stdout_failure =
+          std::string("cannot write standard output: ") + std::strerror(n == 0 ? ENOSPC : errno);
+      state.stdout_sent = out.size();  // nothing more can go there
       break;
     }
     state.stdout_sent += static_cast<size_t>(n);
@@ -217,6 +224,15 @@ void attach(const Options& options) {
   state.dirty = true;
   pc::machine.host.idle = &on_idle;
   pc::machine.host.activity = &on_activity;
+}
+
+const std::string& output_failure() {
+  return state.stdout_failure;
+}
+
+void wait_for_input() {
+  service(0);
+  if (state.dirty) render();
 }
 
 void finish() {

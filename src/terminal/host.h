@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "terminal/graphics_plan.h"
 
@@ -29,5 +30,12 @@ bool left();
 
 // After the run: whatever of the program's standard output has not gone out yet.
 void finish();
+
+// While the program waits for standard input that has not come yet: keys, time and the screen go
+// on as they do in any other wait.
+void wait_for_input();
+
+// Why standard output, redirected, could not take the program's output; empty if it could.
+const std::string& output_failure();
 
 }  // namespace term::host

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
-#include "platform/pc/machine.h"
+#include "frontend/input_stream.h"
 #include "frontend/options.h"
 #include "frontend/version.h"
+#include "platform/pc/machine.h"
 #include "terminal/display.h"
 #include "terminal/host.h"
 #include "terminal/tty.h"
@@ -36,7 +36,10 @@ constexpr const char* usage_text =
     "                            (lines and blanks: auto's choice in xterm)\n"
     "  --key-log FILE            append every key handed to the PC to FILE, as hex\n"
     "                            character and scan code\n"
-    "  --version                 the release and the build\n";
+    "  --version                 the release and the build\n"
+    "Standard input and output redirected are the program's: its banner wait reads one\n"
+    "character of the input, as the program asks (a pipe works as data arrives); a directory,\n"
+    "a failed read or a failed write ends with a message and exit code 2.\n";
 
 struct Options {
   pc::MachineOptions machine;
@@ -45,7 +48,7 @@ struct Options {
 };
 
 [[noreturn]] void fail(const std::string& message) {
-  std::cerr << "veldranox: " << message << "\n";
+  std::cerr << "veldranox: " << pc::printable(message) << "\n";
   std::exit(usage_exit_code);
 }
 
@@ -84,22 +87,6 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-std::vector<uint8_t> read_all_of_stdin() {
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,9 +110,9 @@ int main(int argc, char** argv) {
 
   pc::set_up_machine(options.machine);
   // Standard input and output keep their meaning to the program: redirected, they are files.
-  if (!::isatty(STDIN_FILENO)) {
-    pc::machine.stdin_is_console = false;
-    pc::machine.stdin_data = read_all_of_stdin();
+  // Read as the program asks, so that a pipe feeds it as data arrives.
+  if (!::isatty(STDIN_FILENO) && !pc::use_input_descriptor(STDIN_FILENO, "standard input", why)) {
+    fail(why);
   }
   pc::machine.stdout_is_console = ::isatty(STDOUT_FILENO);
 
@@ -143,6 +130,7 @@ int main(int argc, char** argv) {
   term::display::start(settings);
 
   term::host::attach(host_options);
+  pc::set_input_wait(&term::host::wait_for_input);
   const int exit_code = pc::run_program();
   term::host::finish();
 
@@ -151,7 +139,11 @@ int main(int argc, char** argv) {
   const std::string last_screen = left ? "" : term::display::final_lines(pc::machine);
   term::tty::give_back();
   term::tty::write_out(last_screen);
-  if (key_log) std::fclose(key_log);
+  if (key_log && std::fclose(key_log) != 0) {
+    fail("cannot write " + options.key_log + ": " + std::strerror(errno));
+  }
   if (left) std::cerr << "veldranox: left with Ctrl+\\ during the run\n";
+  if (!pc::input_failure().empty()) fail(pc::input_failure());
+  if (!term::host::output_failure().empty()) fail(term::host::output_failure());
   return exit_code;
 }

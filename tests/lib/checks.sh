@@ -36,6 +36,24 @@ expect() {
   fi
 }
 
+# make_work_folder: $work, a scratch folder removed at the end (kept when KEEP is set), readable
+# by the unprivileged user of as_another_user.
+make_work_folder() {
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+}
+
+# as_another_user COMMAND...: runs it unprivileged when we are root, so that a read-only file or
+# folder is read-only to it.
+as_another_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  else
+    "$@"
+  fi
+}
+
 # finish: the count, and the suite's exit status.
 finish() {
   echo "$checks_passed passed, $checks_failed failed"

@@ -3,9 +3,8 @@
 # it writes and the messages it gives for bad input.
 set -u
 sim=${1:?usage: run_tests.sh path/to/veldranox-sim}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../lib/checks.sh"
+make_work_folder
 
 run() {  # expected exit code, then the runner's arguments; output in $work/out, $work/err
   local expected=$1
@@ -158,6 +157,112 @@ version_and_help_say_what_it_is() {
   head -n 1 "$work/out" | grep -q '^veldranox-sim: VELDRANOX, the Pentium FDIV check, on an emulated PC'
 }
 
+shots_folder_is_made_with_its_parents() {
+  run 0 --keys a,b,- --shots "$work/made/deeper/" || return 1
+  [ "$(ls "$work/made/deeper" | wc -l)" -eq 8 ] || return 1
+  : >"$work/plain-file"
+  run 2 --keys a,b,- --shots "$work/plain-file/x" || return 1
+  [ "$(wc -l <"$work/err")" -eq 1 ] && ! grep -q '//' "$work/err"
+}
+
+reused_folder_holds_this_run_only() {
+  local d=$work/reused
+  run 0 --fpu flawed --keys a,b,-,c,d --shots "$d" || return 1
+  echo mine >"$d/notes.txt"
+  echo mine >"$d/1-end.png"
+  run 0 --keys a,b,- --shots "$d" || return 1
+  [ "$(cd "$d" && ls | tr '\n' ' ')" = "01-banner.attr 01-banner.png 01-banner.txt 02-prompt.png 03-mark.png 04-end.attr 04-end.png 04-end.txt 1-end.png notes.txt " ] || { ls "$d"; return 1; }
+  [ "$(cat "$d/notes.txt")" = mine ]
+}
+
+planted_link_is_replaced_not_followed() {
+  local d=$work/linked
+  mkdir -p "$d"
+  echo precious >"$work/target"
+  ln -s "$work/target" "$d/01-banner.png"
+  ln -s "$work/target" "$d/01-banner.txt"
+  run 0 --keys a,b,- --shots "$d" || return 1
+  [ "$(cat "$work/target")" = precious ] && [ ! -L "$d/01-banner.png" ] && [ ! -L "$d/01-banner.txt" ] &&
+    file "$d/01-banner.png" | grep -q 'PNG image'
+}
+
+read_only_folder_fails_and_leaves_nothing() {
+  local d=$work/read-only
+  mkdir -p "$d"
+  chmod 555 "$d"
+  as_another_user "$sim" --keys a,b,- --shots "$d" >"$work/out" 2>"$work/err"
+  local code=$?
+  [ "$code" -eq 2 ] || { echo "  exit $code"; return 1; }
+  grep -q "^veldranox-sim: cannot write $d/01-banner.png: Permission denied$" "$work/err" || { cat "$work/err"; return 1; }
+  [ -z "$(ls -A "$d")" ]
+}
+
+full_output_fails_after_the_shots() {
+  local d=$work/full
+  run 2 --env NO87=off --keys a,b,- --stdout /dev/full --shots "$d" || return 1
+  grep -q '^veldranox-sim: cannot write /dev/full: No space left on device$' "$work/err" || return 1
+  [ -s "$d/04-end.png" ] || return 1
+  "$sim" --env NO87=off --keys a,b,- >/dev/full 2>"$work/err"
+  [ $? -eq 2 ] && grep -q 'cannot write standard output: No space left on device' "$work/err" || return 1
+  "$sim" --env NO87=off --keys a,b,- >&- 2>"$work/err"
+  [ $? -eq 2 ] && grep -q 'cannot write standard output' "$work/err" || return 1
+  "$sim" --help >/dev/full 2>"$work/err"
+  [ $? -eq 2 ]
+}
+
+unreadable_stdin_is_refused() {
+  run 2 --stdin "$work" --keys a,b,- && grep -q "cannot read $work: Is a directory" "$work/err" || return 1
+  # A read that fails: the process's own memory at address 0 answers EIO.
+  run 2 --stdin /proc/self/mem --keys b,- &&
+    grep -q '^veldranox-sim: cannot read /proc/self/mem: Input/output error$' "$work/err" || return 1
+  run 2 --stdin "" && run 2 --stdout "" && run 2 --shots "" && run 2 --keys "" || return 1
+  grep -q 'not an empty one' "$work/err"
+}
+
+stdin_is_read_as_the_program_asks() {
+  # A FIFO whose writer stays open: the run must go on with the byte it was given.
+  local d=$work/fifo
+  mkfifo "$work/fifo-in"
+  timeout 120 "$sim" --stdin "$work/fifo-in" --keys b,- --shots "$d" >"$work/out" 2>"$work/err" &
+  local runner=$!
+  exec 3>"$work/fifo-in"
+  printf x >&3
+  wait "$runner"
+  local code=$?
+  exec 3>&-
+  [ "$code" -eq 0 ] || { echo "  exit $code"; return 1; }
+  grep -q 'checks out as normal' "$d/03-end.txt" || return 1
+  # An endless input costs no memory: the program reads only what it asks for.
+  if grep -q __asan_init "$sim"; then return 0; fi  # the sanitizer cannot run under a memory limit
+  (ulimit -v 400000 && "$sim" --stdin /dev/zero --keys b,- >"$work/out" 2>"$work/err") || { cat "$work/err"; return 1; }
+}
+
+echoed_control_characters_are_escaped() {
+  run 2 --keys $'\e]0;x\a' || return 1
+  ! grep -q $'[\x01-\x09\x0b-\x1f]' "$work/err" && grep -q 'x1B' "$work/err" || return 1
+  run 2 $'--\e[2J' && ! grep -q $'\e' "$work/err"
+}
+
+report_address_same_on_every_run() {
+  local addresses=""
+  local i
+  for i in 1 2 3 4; do
+    run 0 --display cga --keys a,x --shots "$work/address" || return 1
+    addresses+="$(grep -o 'at address [0-9A-F:]*' "$work/address/02-end.txt" | cut -d' ' -f3) "
+  done
+  [ "$(echo "$addresses" | tr ' ' '\n' | grep -c .)" -gt 0 ] || return 1
+  [ "$(echo "$addresses" | tr ' ' '\n' | grep ':' | sort -u | wc -l)" -eq 1 ] || { echo "  $addresses"; return 1; }
+}
+
+check shots_folder_is_made_with_its_parents shots_folder_is_made_with_its_parents
+check reused_folder_holds_this_run_only reused_folder_holds_this_run_only
+check planted_link_is_replaced_not_followed planted_link_is_replaced_not_followed
+check read_only_folder_fails_and_leaves_nothing read_only_folder_fails_and_leaves_nothing
+check full_output_fails_after_the_shots full_output_fails_after_the_shots
+check unreadable_stdin_is_refused unreadable_stdin_is_refused
+check stdin_is_read_as_the_program_asks stdin_is_read_as_the_program_asks
+check echoed_control_characters_are_escaped echoed_control_characters_are_escaped
+check report_address_same_on_every_run report_address_same_on_every_run
 check normal_run_writes_every_shot normal_run_writes_every_shot
 check flawed_unit_takes_the_flawed_branch flawed_unit_takes_the_flawed_branch
 check flawed_unit_with_no87_is_normal flawed_unit_with_no87_is_normal

@@ -257,6 +257,37 @@ case $case_name in
     expect_rc 0
     pane_text | row_of 1 | grep -q "Okay folks." || fail "the banner did not stay after the run"
     check_restored
+    # A FIFO feeds the program as data arrives: the banner is drawn before any byte comes.
+    t kill-server
+    rm -f "$work/rc"
+    mkfifo "$work/fifo"
+    start 80 25 "" -- "<$work/fifo"
+    exec 3>"$work/fifo"
+    wait_for "Okay folks."
+    printf x >&3
+    wait_for "Press any key to begin..."
+    t send-keys -t run b
+    expect_rc 0
+    exec 3>&-
+    check_restored
+    # A directory cannot be read as standard input: a one-line message and exit code 2.
+    t kill-server
+    rm -f "$work/rc"
+    start 80 25 "" -- "<$work 2>$work/stderr"
+    expect_rc 2
+    grep -q "cannot read standard input: Is a directory" "$work/stderr" ||
+      fail "message: $(cat "$work/stderr")"
+    check_restored
+    # Output the redirected standard output cannot take is not success.
+    t kill-server
+    rm -f "$work/rc"
+    start 80 25 "" -- --env NO87=off "<<<x >/dev/full 2>$work/stderr"
+    wait_for "Press any key to begin..."
+    t send-keys -t run b
+    expect_rc 2
+    grep -q "cannot write standard output: No space left on device" "$work/stderr" ||
+      fail "message: $(cat "$work/stderr")"
+    check_restored
     ;;
 
   lines)

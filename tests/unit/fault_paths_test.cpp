@@ -130,7 +130,7 @@ void host_idle(AtReport& at_report) {
   if (at_report.waited) return;
   at_report.waited = true;
   at_report.queued_at_wait = pc::queued_keys();
-  const fpu::Unit& unit = float_support::unit();
+  const fpu::Unit& unit = float_support::chosen_unit();
   at_report.registers_in_use = unit.registers_in_use();
   if (unit.reset == soft_float::emulated_unit.reset) {
     at_report.control_word = soft_float::control_word();
@@ -440,6 +440,38 @@ TEST(FaultReport, AddressTellsTheFailingCallsApart) {
   }
   EXPECT_NE(first[0], first[1]);
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+// The x87 signals a division by zero at its next wait; this divide waits at once, so that the
+// exception arrives through SIGFPE inside the probe's divide call, as the emulation's does.
+void x87_divide_by_zero_and_wait(const volatile float*) {
+  x87::unit.divide_by_single(&zero_single);
+  x87::unit.wait();
+}
+
+std::string address_of_probe_fault(const fpu::Unit& unit) {
+  static FaultCase probe_case{"probe", probe_on_chart, "Division by zero", UnitChoice::injected};
+  probe_case.injected = unit;
+  find_host_fresh();
+  pc::power_on(pc::Display::vga, pc::FpuKind::sound);
+  injected_unit = unit;
+  pc::machine.unit_override = &injected_unit;
+  pc::machine.stdout_is_console = false;  // no key wait
+  EXPECT_EQ(pc::run_code([] { start_up_then_fault(probe_case); }), 0);
+  return address_in_report();
+}
+
+TEST(FaultReport, UnitExceptionNamesTheProbesCall) {
+  if (!x87::available) GTEST_SKIP() << "no x87 on this host";
+  const std::string emulated = address_of_probe_fault(emulation_with(&emulated_divide_by_zero));
+  const std::string signalled =
+      address_of_probe_fault(x87_with(&x87_divide_by_zero_and_wait, nullptr));
+  ASSERT_EQ(emulated.size(), 9u);
+  EXPECT_EQ(signalled, emulated) << "the handler's own address, not the probe's divide";
+  // Signalled at the probe's store instead, the report names that call.
+  EXPECT_NE(address_of_probe_fault(x87_with(&x87_divide_by_zero, nullptr)), emulated);
+}
+#endif
 
 // --- R6002: the run ends before it has taken anything --------------------------------------
 

@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "census.h"
+#include "checkpoint.h"
 #include "fpu/soft_float.h"
 #include "fpu/unit.h"
-#include "platform/pc/srt_divider.h"
+#include "frontend/options.h"
 #include "frontend/version.h"
+#include "platform/pc/srt_divider.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ constexpr const char* usage =
     "  --threads N         worker threads (default: every core)\n"
     "  --checkpoint FILE   progress file (default census.checkpoint); a census started again\n"
     "                      with the same slice resumes from it, and a finished one is read back\n"
+    "                      (/dev/null keeps none)\n"
     "  --plot FILE         histogram picture (default census.png)\n"
     "  --list FILE         write the wrong pairs accurate to fewer than 24 bits\n"
     "  --check             also divide the slice pair by pair on the full models and compare\n"
@@ -60,36 +63,65 @@ constexpr const char* usage =
     "  --no-progress       no progress bar even on a terminal\n"
     "  --version           the release and the build\n"
     "\n"
+    "Numbers are decimal; hex needs 0x (0x800000). Exit codes: 0 done, 1 a file could not be\n"
+    "read or written or the checks disagree, 2 bad options or a refused checkpoint, 130 stopped\n"
+    "(Ctrl+C), 143 terminated (SIGTERM); an interrupted census resumes when run again.\n"
+    "\n"
     "Checkpoint file: a first line 'veldranox-census checkpoint 1 <slice>', then per finished\n"
     "divisor its touching pairs as 'P <dividend> <divisor> <first bad step> <accurate bits>\n"
-    "<wrong e/d/s as 0/1 digits>' (significands in hex) and a closing 'D <divisor>'. Lines after\n"
-    "the last 'D' belong to an unfinished divisor and are ignored.\n";
+    "<wrong e/d/s as 0/1 digits>' (significands in hex) and a closing 'D <divisor>'. Each\n"
+    "divisor's block is written in one piece; on resume, lines after the last 'D' (a block torn\n"
+    "by a kill or a full disk) are cut off before anything is appended. Every line is checked\n"
+    "when read; a damaged line refuses the file with its line number. A file that is not a\n"
+    "checkpoint, or is empty, or is for another slice is refused and left as it is. The file is\n"
+    "locked while a census runs: a second census on it refuses at once. A read-only checkpoint\n"
+    "is read back when it holds the whole slice.\n";
 
 std::atomic<bool> stop_requested{false};
+volatile std::sig_atomic_t stop_signal = 0;
 
-void on_signal(int) {
+void on_signal(int signal_number) {
+  stop_signal = signal_number;
   stop_requested = true;
 }
 
 [[noreturn]] void fail(const std::string& message, int code = 2) {
-  std::fprintf(stderr, "veldranox-census: %s\n", message.c_str());
+  std::fprintf(stderr, "veldranox-census: %s\n", pc::printable(message).c_str());
   std::exit(code);
 }
 
+// Decimal digits, or hex digits after 0x; nothing else, and nothing that overflows 64 bits.
 bool parse_number(const std::string& text, uint64_t& value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || text[0] == '-') return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty()) return false;
+  const int base = hex ? 16 : 10;
+  uint64_t v = 0;
+  for (char c : digits) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
+    if (v > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) return false;
+    v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+  }
   value = v;
   return true;
 }
 
-bool parse_range(const std::string& text, uint64_t& first, uint64_t& count) {
+// I:N with both numbers, N at least 1, and I .. I+N-1 inside [low, end), checked without overflow.
+bool parse_range(const std::string& text, uint64_t low, uint64_t end, uint64_t& first,
+                 uint64_t& count) {
   size_t colon = text.find(':');
   if (colon == std::string::npos) return false;
-  return parse_number(text.substr(0, colon), first) && parse_number(text.substr(colon + 1), count);
+  return parse_number(text.substr(0, colon), first) &&
+         parse_number(text.substr(colon + 1), count) && count > 0 && first >= low && first < end &&
+         count <= end - first;
 }
 
 // --pair: the quotient under the unit's defaults (64 bits, to nearest, all exceptions masked).
@@ -99,6 +131,11 @@ long double as_long_double(soft_float::Extended x) {
                       ? 0.0L
                       : std::ldexp(static_cast<long double>(x.significand), exponent - 16383 - 63);
   return (x.sign_exponent & 0x8000) ? -v : v;
+}
+
+// A picture that could not be written, and why when the library left a reason.
+std::string cannot_write(const std::string& path) {
+  return "cannot write " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
 }
 
 bool parse_decimal(const std::string& text, double& value) {
@@ -115,7 +152,8 @@ int run_pair(const std::string& text) {
   double y = 0;
   if (slash == std::string::npos || !parse_decimal(text.substr(0, slash), x) ||
       !parse_decimal(text.substr(slash + 1), y)) {
-    fail("--pair wants X/Y, two finite decimal numbers, not '" + text + "'");
+    fail("--pair wants X/Y, two finite decimal numbers, not '" + census_tool::printable(text) +
+         "'");
   }
   if (y == 0) fail("--pair: the divisor is zero");
   uint64_t xbits;
@@ -135,6 +173,9 @@ int run_pair(const std::string& text) {
     const uint64_t stored = soft_float::to_double(q, control, status);
     std::printf("%s %.20Lg 0x%016llX\n", side.name, as_long_double(q),
                 static_cast<unsigned long long>(stored));
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
   }
   return 0;
 }
@@ -163,62 +204,6 @@ std::string duration(double seconds) {
     std::snprintf(text, sizeof text, "%lds", s);
   }
   return text;
-}
-
-std::string pair_line(const Pair& p) {
-  char text[64];
-  std::snprintf(text, sizeof text, "P %06X %06X %d %d %d%d%d\n", p.dividend, p.divisor,
-                p.first_bad_step, p.accurate_bits, p.wrong_extended, p.wrong_double,
-                p.wrong_single);
-  return text;
-}
-
-// Reads back the finished divisors of a checkpoint: divisor -> its touching pairs.
-bool read_checkpoint(const std::string& path, const std::string& header,
-                     std::map<uint32_t, std::vector<Pair>>& done) {
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return false;
-  char line[256];
-  bool first = true;
-  std::vector<Pair> pending;
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    size_t length = std::strlen(line);
-    if (length == 0 || line[length - 1] != '\n') break;  // cut short by an interruption
-    line[length - 1] = '\0';
-    if (first) {
-      if (header != line) {
-        std::fclose(file);
-        fail("checkpoint " + path + " is for another slice ('" + line +
-             "'); remove it or give another --checkpoint");
-      }
-      first = false;
-      continue;
-    }
-    unsigned dividend = 0;
-    unsigned divisor = 0;
-    int step = 0;
-    int bits = 0;
-    char flags[8] = {};
-    if (std::sscanf(line, "P %x %x %d %d %3s", &dividend, &divisor, &step, &bits, flags) == 5 &&
-        std::strlen(flags) == 3) {
-      Pair p{};
-      p.dividend = dividend;
-      p.divisor = divisor;
-      p.first_bad_step = static_cast<int8_t>(step);
-      p.accurate_bits = static_cast<int8_t>(bits);
-      p.wrong_extended = flags[0] == '1';
-      p.wrong_double = flags[1] == '1';
-      p.wrong_single = flags[2] == '1';
-      pending.push_back(p);
-    } else if (std::sscanf(line, "D %x", &divisor) == 1) {
-      done[divisor] = pending;
-      pending.clear();
-    } else {
-      break;
-    }
-  }
-  std::fclose(file);
-  return true;
 }
 
 void print_results(const Slice& slice, const Tally& tally, double seconds, unsigned threads) {
@@ -276,27 +261,35 @@ int main(int argc, char** argv) {
   bool fresh = false;
   Slice slice;
   bool divisors_chosen = false;
+  std::string pair;
+  bool pair_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) fail(arg + " needs a value");
+      if (i + 1 >= args.size()) fail(census_tool::printable(arg) + " needs a value");
+      if (args[i + 1].empty()) fail(arg + " needs a value, not an empty one");
       return args[++i];
     };
     uint64_t first = 0;
     uint64_t count = 0;
     if (arg == "--pair") {
-      return run_pair(value());
+      pair = value();
+      pair_given = true;
     } else if (arg == "--table-plot") {
       table_plot = value();
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
+      if (std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0) {
+        fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
+      }
       return 0;
     } else if (arg == "--version") {
-      std::printf("%s\n", pc::version_line("veldranox-census").c_str());
+      const std::string line = pc::version_line("veldranox-census") + "\n";
+      if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
+      }
       return 0;
     } else if (arg == "--divisors") {
-      if (!parse_range(value(), first, count) || count == 0 ||
-          first + count > pc::census::divisor_count) {
+      if (!parse_range(value(), 0, pc::census::divisor_count, first, count)) {
         fail("--divisors wants I:N within 0:40960");
       }
       for (uint64_t d = first; d < first + count; ++d) {
@@ -313,9 +306,8 @@ int main(int argc, char** argv) {
       slice.description = "divisor " + hex6(static_cast<uint32_t>(first));
       divisors_chosen = true;
     } else if (arg == "--dividends") {
-      if (!parse_range(value(), first, count) || count == 0 ||
-          first < pc::census::lowest_significand ||
-          first + count > 2 * uint64_t{pc::census::lowest_significand}) {
+      if (!parse_range(value(), pc::census::lowest_significand,
+                       2 * uint64_t{pc::census::lowest_significand}, first, count)) {
         fail("--dividends wants A:N with significands from 0x800000 to 0xFFFFFF");
       }
       slice.first_dividend = static_cast<uint32_t>(first);
@@ -338,11 +330,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--no-progress") {
       progress = false;
     } else {
-      fail("unknown option " + arg + " (see --help)");
+      fail("unknown option " + census_tool::printable(arg) + " (see --help)");
     }
   }
+  if (pair_given) {
+    if (args.size() != 2) fail("--pair X/Y takes no other options");
+    return run_pair(pair);
+  }
   if (!table_plot.empty()) {
-    if (!census_tool::write_table_png(table_plot)) fail("cannot write " + table_plot, 1);
+    errno = 0;
+    if (!census_tool::write_table_png(table_plot)) fail(cannot_write(table_plot), 1);
     if (!divisors_chosen) return 0;
   }
   if (!divisors_chosen) {
@@ -356,29 +353,31 @@ int main(int argc, char** argv) {
   const std::string header = "veldranox-census checkpoint 1 " + slice.description + " dividends " +
                              hex6(slice.first_dividend) + ":" +
                              std::to_string(slice.dividend_count);
-  std::map<uint32_t, std::vector<Pair>> done;
-  const bool resumed = !fresh && read_checkpoint(checkpoint, header, done);
-  FILE* out = std::fopen(checkpoint.c_str(), resumed ? "a" : "w");
-  if (out == nullptr) fail("cannot write " + checkpoint, 1);
-  if (!resumed) {
-    std::fprintf(out, "%s\n", header.c_str());
-    std::fflush(out);
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+  census_tool::Checkpoint file;
+  std::string error;
+  if (!census_tool::open_checkpoint(
+          checkpoint, {header, slice.divisors, slice.first_dividend, slice.dividend_count}, fresh,
+          file, error)) {
+    fail(error, file.io_failed ? 1 : 2);
   }
+  auto& done = file.done;
+  const bool resumed = file.resumed;
 
   std::vector<uint32_t> todo;
   for (uint32_t d : slice.divisors) {
     if (!done.count(d)) todo.push_back(d);
   }
-  std::signal(SIGINT, on_signal);
-  std::signal(SIGTERM, on_signal);
 
   std::mutex lock;
+  std::atomic<bool> write_failed{false};
   std::atomic<size_t> next{0};
   std::atomic<size_t> finished{0};
   std::atomic<bool> mismatch{false};
   const auto start = std::chrono::steady_clock::now();
   auto worker = [&]() {
-    while (!stop_requested) {
+    while (!stop_requested && !write_failed) {
       const size_t i = next++;
       if (i >= todo.size()) return;
       const uint32_t divisor = todo[i];
@@ -391,8 +390,8 @@ int main(int argc, char** argv) {
                                           &direct);
         std::string a;
         std::string b;
-        for (const Pair& p : pairs) a += pair_line(p);
-        for (const Pair& p : direct) b += pair_line(p);
+        for (const Pair& p : pairs) a += census_tool::pair_line(p);
+        for (const Pair& p : direct) b += census_tool::pair_line(p);
         if (a != b) {
           mismatch = true;
           std::fprintf(stderr,
@@ -401,13 +400,13 @@ int main(int argc, char** argv) {
                        hex6(divisor).c_str());
         }
       }
-      std::string text;
-      for (const Pair& p : pairs) text += pair_line(p);
-      text += "D " + hex6(divisor) + "\n";
       {
         std::lock_guard<std::mutex> guard(lock);
-        std::fputs(text.c_str(), out);
-        std::fflush(out);
+        if (write_failed) return;
+        if (!census_tool::append_block(file, divisor, pairs, error)) {
+          write_failed = true;
+          return;
+        }
         done[divisor] = std::move(pairs);
       }
       ++finished;
@@ -416,7 +415,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads && t < todo.size(); ++t) pool.emplace_back(worker);
 
-  while (progress && finished < todo.size() && !stop_requested) {
+  while (progress && finished < todo.size() && !stop_requested && !write_failed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -435,7 +434,8 @@ int main(int argc, char** argv) {
   }
   for (auto& t : pool) t.join();
   if (progress) std::fprintf(stderr, "\n");
-  std::fclose(out);
+  if (write_failed) fail(error, 1);
+  if (!census_tool::close_checkpoint(file, error)) fail(error, 1);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
@@ -444,7 +444,7 @@ int main(int argc, char** argv) {
                  "veldranox-census: interrupted with %zu of %zu divisors done; run again with the "
                  "same options to resume from %s\n",
                  done.size(), slice.divisors.size(), checkpoint.c_str());
-    return 130;
+    return 128 + stop_signal;
   }
 
   Tally tally;
@@ -460,15 +460,27 @@ int main(int argc, char** argv) {
   }
   print_results(slice, tally, seconds, threads);
   if (resumed) std::printf("  (resumed from %s)\n", checkpoint.c_str());
-  if (!census_tool::write_histogram_png(plot, tally)) fail("cannot write " + plot, 1);
+  errno = 0;
+  if (!census_tool::write_histogram_png(plot, tally)) fail(cannot_write(plot), 1);
   if (!list.empty()) {
-    FILE* file = std::fopen(list.c_str(), "w");
-    if (file == nullptr) fail("cannot write " + list, 1);
+    FILE* listed = std::fopen(list.c_str(), "w");
+    if (listed == nullptr) fail("cannot write " + list + ": " + std::strerror(errno), 1);
+    bool written = true;
     for (const Pair& p : below) {
-      std::fprintf(file, "%06X / %06X  first flawed step %d  accurate to %d bits\n", p.dividend,
-                   p.divisor, p.first_bad_step, p.accurate_bits);
+      written =
+          written && std::fprintf(listed,
+                                  "%06X / %06X  first flawed step %d  accurate to %d "
+                                  "bits\n",
+                                  p.dividend, p.divisor, p.first_bad_step, p.accurate_bits) > 0;
     }
-    std::fclose(file);
+    written = std::fflush(listed) == 0 && written;
+    const int saved = errno;
+    if (std::fclose(listed) != 0 || !written) {
+      fail("cannot write " + list + ": " + std::strerror(written ? errno : saved), 1);
+    }
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    fail(std::string("cannot write the figures to standard output: ") + std::strerror(errno), 1);
   }
   if (mismatch) fail("the scan and the full models disagree", 1);
   return 0;

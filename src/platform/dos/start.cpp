@@ -206,6 +206,11 @@ uint16_t code_segment() {
   return dos::own_segment();
 }
 
+// A .COM program is loaded whole into one segment: the offset is the address itself.
+uint16_t code_offset(const void* call_address) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(call_address));
+}
+
 void restore_vectors() {
   dos::give_back_vectors();
 }

@@ -48,6 +48,7 @@ struct Machine {
   std::string environment;  // NAME=VALUE entries, each ended by a zero byte
   bool stdin_is_console = true;
   std::vector<uint8_t> stdin_data;
+  int (*stdin_source)() = nullptr;  // when set, standard input comes from it, not stdin_data
   bool stdout_is_console = true;
   Host host;
 

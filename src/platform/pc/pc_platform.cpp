@@ -5,6 +5,7 @@
 #include "platform/pc/font8x8.h"
 #include "platform/pc/machine.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 namespace platform {
 namespace {
@@ -112,6 +113,7 @@ bool stdout_is_console() {
 }
 
 int read_stdin_byte() {
+  if (machine.stdin_source) return machine.stdin_source();
   if (machine.stdin_position >= machine.stdin_data.size()) return -1;
   return machine.stdin_data[machine.stdin_position++];
 }
@@ -267,6 +269,16 @@ void take_float_error_signal() {
 
 uint16_t code_segment() {
   return pc::program_segment;
+}
+
+// A host address moves with every run (address-space randomisation); its distance from the
+// program's entry does not. Folded into 16 bits, so that calls apart by less than 64 KiB differ.
+uint16_t code_offset(const void* call_address) {
+  const uintptr_t distance =
+      reinterpret_cast<uintptr_t>(call_address) - reinterpret_cast<uintptr_t>(&program_entry);
+  uint16_t folded = 0;
+  for (uintptr_t rest = distance; rest != 0; rest >>= 16) folded ^= static_cast<uint16_t>(rest);
+  return folded;
 }
 
 void restore_vectors() {

@@ -1,0 +1,54 @@
+#include "sim/output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+bool write_stream(std::FILE* stream, const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
+         std::fflush(stream) == 0;
+}
+
+}  // namespace
+
+bool write_output(const std::string& path, const std::string& bytes, std::string& error) {
+  if (path.empty()) {
+    errno = 0;
+    const bool written = write_stream(stdout, bytes);
+    const int why = errno;
+    // The stream stays open for whatever runs after; closing a duplicate of its descriptor still
+    // reports an error the file system kept back for the close. A closed standard output is a
+    // failure only when there was something to write to it.
+    errno = 0;
+    const int copy = ::dup(STDOUT_FILENO);
+    const bool closed = copy >= 0 ? ::close(copy) == 0 : bytes.empty() && errno == EBADF;
+    if (written && closed) return true;
+    error = std::string("cannot write standard output: ") + std::strerror(!written && why != 0 ? why
+                                                                          : errno != 0 ? errno
+                                                                                       : EIO);
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  errno = 0;
+  const bool written = write_stream(file, bytes);
+  const int why = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (written && closed) return true;
+  error = "cannot write " + path + ": " +
+          std::strerror(!written && why != 0 ? why
+                        : errno != 0         ? errno
+                                             : EIO);
+  return false;
+}
+
+}  // namespace sim
