@@ -48,54 +48,59 @@ bool overflowed = false;
 // The stop bits of the row being searched: border or paint colour.
 uint8_t stops[platform::fill_stop_bytes];
 
-bool stop_at(int16_t x) {
+bool stop_at(int x) {
   return stops[x >> 3] & (0x80 >> (x & 7));
 }
 
 // Four bytes of stop bits at once: 32 pixels all of one kind are passed in one step.
-uint32_t stop_word(int16_t x) {
+uint32_t stop_word(const uint8_t* at) {
   uint32_t word;
-  __builtin_memcpy(&word, &stops[x >> 3], sizeof word);
+  __builtin_memcpy(&word, at, sizeof word);
   return word;
 }
 
-// The first pixel from x rightwards, up to limit, whose stop bit is want; limit + 1 if none.
-// A byte is searched with one bit scan, and 32 pixels all of the other kind are passed at once.
-int16_t scan_right(int16_t x, int16_t limit, bool want) {
-  const uint32_t other_word = want ? 0x00000000u : 0xFFFFFFFFu;
-  while (x <= limit) {
-    unsigned bits = want ? stops[x >> 3] : static_cast<uint8_t>(~stops[x >> 3]);
-    bits &= 0xFFu >> (x & 7);  // this pixel and those to its right
-    if (bits != 0) {
-      const int16_t found = static_cast<int16_t>((x & ~7) + __builtin_clz(bits) - 24);
-      return found <= limit ? found : static_cast<int16_t>(limit + 1);
-    }
-    x = static_cast<int16_t>((x | 7) + 1);
-    while (x + 31 <= limit && stop_word(x) == other_word) x = static_cast<int16_t>(x + 32);
+// The first pixel from x rightwards, up to limit, whose stop bit is set in the stop bits XOR
+// flip (0x00: a stop pixel, 0xFF: one that is not); limit + 1 if none. A byte is searched with
+// one bit scan, and 32 pixels all of the other kind are passed at once.
+int scan_right(int x, int limit, uint8_t flip) {
+  const uint8_t* at = stops + (x >> 3);
+  const uint8_t* const last = stops + (limit >> 3);
+  unsigned bits = (*at ^ flip) & (0xFFu >> (x & 7));  // this pixel and those to its right
+  if (bits == 0) {
+    const uint32_t other_word = flip * 0x01010101u;
+    do {
+      if (at == last) return limit + 1;
+      ++at;
+      while (at + 3 <= last && stop_word(at) == other_word) at += 4;
+      bits = *at ^ flip;
+    } while (bits == 0);
   }
-  return static_cast<int16_t>(limit + 1);
+  const int found = static_cast<int>(at - stops) * 8 + __builtin_clz(bits) - 24;
+  return found <= limit ? found : limit + 1;
 }
 
 // The first stop pixel from x leftwards; -1 if none.
-int16_t scan_left_to_stop(int16_t x) {
-  while (x >= 0) {
-    const unsigned bits = stops[x >> 3] & (0xFFu << (7 - (x & 7)) & 0xFFu);  // x and leftwards
-    if (bits != 0) return static_cast<int16_t>((x & ~7) + 7 - __builtin_ctz(bits));
-    x = static_cast<int16_t>((x & ~7) - 1);
-    while (x >= 31 && stop_word(static_cast<int16_t>(x - 31)) == 0)
-      x = static_cast<int16_t>(x - 32);
+int scan_left_to_stop(int x) {
+  const uint8_t* at = stops + (x >> 3);
+  unsigned bits = *at & (0xFFu << (7 - (x & 7)) & 0xFFu);  // x and leftwards
+  while (bits == 0) {
+    if (at == stops) return -1;
+    --at;
+    while (at - 3 >= stops && stop_word(at - 3) == 0) at -= 4;
+    bits = *at;
   }
-  return -1;
+  return static_cast<int>(at - stops) * 8 + 7 - __builtin_ctz(bits);
 }
 
-void push(int16_t y, int16_t x_first, int16_t x_last, int16_t dy) {
+void push(int y, int x_first, int x_last, int dy) {
   const int next_y = y + dy;
   if (next_y < 0 || next_y >= height) return;
   if (stack_depth == stack_capacity) {
     overflowed = true;
     return;
   }
-  stack[stack_depth++] = Segment{y, x_first, x_last, dy};
+  stack[stack_depth++] = Segment{static_cast<int16_t>(y), static_cast<int16_t>(x_first),
+                                 static_cast<int16_t>(x_last), static_cast<int16_t>(dy)};
   if (stack_depth > high_water) high_water = stack_depth;
 }
 
@@ -198,29 +203,30 @@ bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
 
   while (stack_depth > 0) {
     const Segment s = stack[--stack_depth];
-    const int16_t y = static_cast<int16_t>(s.y + s.dy);
-    platform::read_fill_stops(y, border, paint, stops);
+    const int y = s.y + s.dy;
+    const int x_first = s.x_first;
+    const int x_last = s.x_last;
+    platform::read_fill_stops(static_cast<int16_t>(y), border, paint, stops);
 
-    int16_t x = s.x_first;
-    bool in_run = !stop_at(x);
-    int16_t left = in_run ? static_cast<int16_t>(scan_left_to_stop(x) + 1) : x;
-    while (x <= s.x_last) {
-      if (in_run) {
-        const int16_t right = static_cast<int16_t>(scan_right(x, width - 1, true) - 1);
-        platform::fill_span(y, left, right, paint);
-        push(y, left, right, s.dy);
-        if (left < s.x_first) {
-          push(y, left, static_cast<int16_t>(s.x_first - 1), static_cast<int16_t>(-s.dy));
-        }
-        if (right > s.x_last) {
-          push(y, static_cast<int16_t>(s.x_last + 1), right, static_cast<int16_t>(-s.dy));
-        }
-        x = static_cast<int16_t>(right + 1);
-      }
-      x = scan_right(x, s.x_last, false);
-      if (x > s.x_last) break;
+    int x = x_first;
+    int left;
+    if (stop_at(x)) {
+      x = scan_right(x, x_last, 0xFF);
       left = x;
-      in_run = true;
+    } else {
+      left = scan_left_to_stop(x) + 1;
+    }
+    while (x <= x_last) {
+      const int right = scan_right(x, width - 1, 0x00) - 1;
+      platform::fill_span(static_cast<int16_t>(y), static_cast<int16_t>(left),
+                          static_cast<int16_t>(right), paint);
+      push(y, left, right, s.dy);
+      if (left < x_first) push(y, left, x_first - 1, -s.dy);
+      if (right > x_last) push(y, x_last + 1, right, -s.dy);
+      // right + 1 is a stop pixel or off the row
+      if (right + 2 > x_last) break;
+      x = scan_right(right + 2, x_last, 0xFF);
+      left = x;
     }
     if (overflowed) return false;
   }

@@ -113,15 +113,27 @@ void copy_within(uint16_t segment, uint16_t target, uint16_t source, uint16_t co
       : "memory");
 }
 
-// Copies count bytes from segment:source into the program's own memory.
+// Copies count four-byte words from segment:source into the program's own memory.
 void copy_out(uint16_t segment, uint16_t source, uint8_t* target, uint16_t count) {
   uint32_t di = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target));
   uint32_t si = source;
   uint32_t cx = count;
-  asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb\n\tpopw %%ds"
+  asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsl\n\tpopw %%ds"
                : "+D"(di), "+S"(si), "+c"(cx)
                : "r"(segment)
                : "memory");
+}
+
+// Fills count bytes of graphics memory from offset with value, four bytes a write.
+void fill_graphics(uint16_t offset, uint8_t value, uint16_t count) {
+  uint32_t di = offset;
+  uint32_t cx = count >> 2;
+  asm volatile(
+      "pushw %%es\n\tmovw %w4, %%es\n\trep stosl\n\tmovw %w3, %%cx\n\tandw $3, %%cx\n\t"
+      "rep stosb\n\tpopw %%es"
+      : "+D"(di), "+c"(cx)
+      : "a"(value * 0x01010101u), "r"(count), "r"(graphics_memory)
+      : "memory");
 }
 
 void copy_font_half(uint8_t which, uint8_t first) {
@@ -264,30 +276,25 @@ void put_glyph(uint8_t row, uint8_t column, const uint8_t* pattern, uint8_t colo
 }
 
 // Every routine leaves the graphics controller as the BIOS sets it, so a span sets only the
-// write mode and the bit mask, and puts back only those.
+// write mode and the bit mask, and puts back only those: the two edge bytes through the mask,
+// then the whole bytes between them, four a write, with the mask open again.
 void fill_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t colour) {
   if (y < 0 || y >= dos::height) return;
   if (x_first < 0) x_first = 0;
   if (x_last >= dos::width) x_last = dos::width - 1;
   if (x_first > x_last) return;
-  const uint16_t row = static_cast<uint16_t>(y * dos::bytes_per_row);
-  const uint16_t first = static_cast<uint16_t>(row + (x_first >> 3));
-  const uint16_t last = static_cast<uint16_t>(row + (x_last >> 3));
-  const uint8_t left = static_cast<uint8_t>(0xFF >> (x_first & 7));
+  const uint16_t first = static_cast<uint16_t>(y * dos::bytes_per_row + (x_first >> 3));
+  const uint16_t between = static_cast<uint16_t>((x_last >> 3) - (x_first >> 3));
+  uint8_t left = static_cast<uint8_t>(0xFF >> (x_first & 7));
   const uint8_t right = static_cast<uint8_t>(0xFF << (7 - (x_last & 7)));
   dos::controller(dos::mode_register, 2);
-  if (first == last) {
-    dos::write_masked(first, left & right, colour);
-  } else {
-    dos::write_masked(first, left, colour);
-    dos::write_masked(last, right, colour);
-    if (last - first > 1) {
-      dos::controller(dos::bit_mask_register, 0xFF);
-      dos::fill_bytes(dos::graphics_memory, static_cast<uint16_t>(first + 1), colour,
-                      static_cast<uint16_t>(last - first - 1));
-    }
-  }
+  if (between == 0) left &= right;
+  dos::write_masked(first, left, colour);
+  if (between != 0) dos::write_masked(static_cast<uint16_t>(first + between), right, colour);
   dos::controller(dos::bit_mask_register, 0xFF);
+  if (between > 1)
+    dos::fill_graphics(static_cast<uint16_t>(first + 1), colour,
+                       static_cast<uint16_t>(between - 1));
   dos::controller(dos::mode_register, 0);
 }
 
@@ -305,8 +312,8 @@ void fill_column(int16_t x, int16_t y_first, int16_t y_last, uint8_t colour) {
   dos::controller(dos::mode_register, 0);
 }
 
-// Read mode 1 compares every pixel with one colour, eight pixels a read, copied out a row at a
-// time. Planes marked "don't care" are left out of the comparison, so two colours that differ in
+// Read mode 1 compares every pixel with one colour, eight pixels a byte, copied out a row at a
+// time, four bytes a read. Planes marked "don't care" are left out of the comparison, so two colours that differ in
 // one plane alone (the chart's grey and red) are found together in a single pass.
 void read_fill_stops(int16_t y, uint8_t border, uint8_t paint, uint8_t* stops) {
   const uint16_t row = static_cast<uint16_t>(y * dos::bytes_per_row);
@@ -317,13 +324,18 @@ void read_fill_stops(int16_t y, uint8_t border, uint8_t paint, uint8_t* stops) {
   dos::controller(dos::colour_dont_care_register, compared_planes);
   dos::controller(dos::mode_register, dos::read_mode_compare);
   dos::controller(dos::colour_compare_register, border);
-  dos::copy_out(dos::graphics_memory, row, stops, dos::bytes_per_row);
+  constexpr uint16_t row_words = dos::bytes_per_row / 4;
+  dos::copy_out(dos::graphics_memory, row, stops, row_words);
   if (!one_pass) {
-    uint8_t more[dos::bytes_per_row];
+    uint32_t more[row_words];
     dos::controller(dos::colour_compare_register, paint);
-    dos::copy_out(dos::graphics_memory, row, more, dos::bytes_per_row);
-    for (uint16_t i = 0; i < dos::bytes_per_row; ++i)
-      stops[i] = static_cast<uint8_t>(stops[i] | more[i]);
+    dos::copy_out(dos::graphics_memory, row, reinterpret_cast<uint8_t*>(more), row_words);
+    for (uint16_t i = 0; i < row_words; ++i) {
+      uint32_t word;
+      __builtin_memcpy(&word, stops + 4 * i, sizeof word);
+      word |= more[i];
+      __builtin_memcpy(stops + 4 * i, &word, sizeof word);
+    }
   }
   dos::controller(dos::colour_dont_care_register, 0x0F);
   dos::controller(dos::mode_register, 0);
