@@ -45,8 +45,9 @@ int stack_depth = 0;
 int high_water = 0;
 bool overflowed = false;
 
-// The stop bits of the row being searched: border or paint colour.
-uint8_t stops[platform::fill_stop_bytes];
+// The stop bits of the row being searched: border or paint colour. Four stop bytes past the row's
+// end let a search for the next stop pixel run without a bound.
+uint8_t stops[platform::fill_stop_bytes + 4];
 
 bool stop_at(int x) {
   return stops[x >> 3] & (0x80 >> (x & 7));
@@ -59,24 +60,34 @@ uint32_t stop_word(const uint8_t* at) {
   return word;
 }
 
-// The first pixel from x rightwards, up to limit, whose stop bit is set in the stop bits XOR
-// flip (0x00: a stop pixel, 0xFF: one that is not); limit + 1 if none. A byte is searched with
-// one bit scan, and 32 pixels all of the other kind are passed at once.
-int scan_right(int x, int limit, uint8_t flip) {
+// The first pixel from x rightwards, up to limit, that is not a stop pixel; limit + 1 if none.
+// A byte is searched with one bit scan, and 32 stop pixels are passed at once.
+int scan_to_open(int x, int limit) {
   const uint8_t* at = stops + (x >> 3);
   const uint8_t* const last = stops + (limit >> 3);
-  unsigned bits = (*at ^ flip) & (0xFFu >> (x & 7));  // this pixel and those to its right
-  if (bits == 0) {
-    const uint32_t other_word = flip * 0x01010101u;
-    do {
-      if (at == last) return limit + 1;
-      ++at;
-      while (at + 3 <= last && stop_word(at) == other_word) at += 4;
-      bits = *at ^ flip;
-    } while (bits == 0);
+  unsigned bits = static_cast<uint8_t>(~*at) & (0xFFu >> (x & 7));  // this pixel and rightwards
+  while (bits == 0) {
+    if (at == last) return limit + 1;
+    ++at;
+    while (at + 3 <= last && stop_word(at) == 0xFFFFFFFFu) at += 4;
+    bits = static_cast<uint8_t>(~*at);
   }
   const int found = static_cast<int>(at - stops) * 8 + __builtin_clz(bits) - 24;
   return found <= limit ? found : limit + 1;
+}
+
+// The first stop pixel from x rightwards; width if none. The stop bytes past the row end the
+// search of whole words.
+int run_end(int x) {
+  const uint8_t* at = stops + (x >> 3);
+  unsigned bits = *at & (0xFFu >> (x & 7));
+  while (bits == 0) {
+    ++at;
+    while (stop_word(at) == 0) at += 4;
+    bits = *at;
+  }
+  const int found = static_cast<int>(at - stops) * 8 + __builtin_clz(bits) - 24;
+  return found < width ? found : width;
 }
 
 // The first stop pixel from x leftwards; -1 if none.
@@ -86,7 +97,7 @@ int scan_left_to_stop(int x) {
   while (bits == 0) {
     if (at == stops) return -1;
     --at;
-    while (at - 3 >= stops && stop_word(at - 3) == 0) at -= 4;
+    while (at >= stops + 3 && stop_word(at - 3) == 0) at -= 4;
     bits = *at;
   }
   return static_cast<int>(at - stops) * 8 + 7 - __builtin_ctz(bits);
@@ -196,6 +207,7 @@ bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
   // searched for runs still to be painted, and runs that reach past the segment's ends turn
   // back towards row y as well. A run's pixels are not read again while its row is searched,
   // since the search only moves on to the right of it.
+  __builtin_memset(stops + platform::fill_stop_bytes, 0xFF, 4);
   stack_depth = 0;
   overflowed = false;
   push(seed.y, seed.x, seed.x, 1);
@@ -211,13 +223,13 @@ bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
     int x = x_first;
     int left;
     if (stop_at(x)) {
-      x = scan_right(x, x_last, 0xFF);
+      x = scan_to_open(x, x_last);
       left = x;
     } else {
       left = scan_left_to_stop(x) + 1;
     }
     while (x <= x_last) {
-      const int right = scan_right(x, width - 1, 0x00) - 1;
+      const int right = run_end(x) - 1;
       platform::fill_span(static_cast<int16_t>(y), static_cast<int16_t>(left),
                           static_cast<int16_t>(right), paint);
       push(y, left, right, s.dy);
@@ -225,7 +237,7 @@ bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
       if (right > x_last) push(y, x_last + 1, right, -s.dy);
       // right + 1 is a stop pixel or off the row
       if (right + 2 > x_last) break;
-      x = scan_right(right + 2, x_last, 0xFF);
+      x = scan_to_open(right + 2, x_last);
       left = x;
     }
     if (overflowed) return false;

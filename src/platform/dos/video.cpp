@@ -113,27 +113,51 @@ void copy_within(uint16_t segment, uint16_t target, uint16_t source, uint16_t co
       : "memory");
 }
 
-// Copies count four-byte words from segment:source into the program's own memory.
-void copy_out(uint16_t segment, uint16_t source, uint8_t* target, uint16_t count) {
+// The colour-compare bits of a row (read mode 1: bit set where the pixel's planes, less the
+// "don't care" ones, equal colour) copied into target, four bytes a read; the read registers are
+// put back after.
+void compare_row(uint16_t row, uint8_t compared_planes, uint8_t colour, void* target) {
   uint32_t di = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target));
-  uint32_t si = source;
-  uint32_t cx = count;
-  asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsl\n\tpopw %%ds"
-               : "+D"(di), "+S"(si), "+c"(cx)
-               : "r"(segment)
-               : "memory");
+  uint32_t si = row;
+  uint32_t planes_and_colour = static_cast<uint32_t>(compared_planes << 8 | colour);
+  asm volatile(
+      "movw $0x3CE, %%dx\n\t"
+      "movb $7, %%al\n\tmovb %%bh, %%ah\n\toutw %%ax, %%dx\n\t"  // don't care
+      "movw $0x0805, %%ax\n\toutw %%ax, %%dx\n\t"                 // read mode 1
+      "movb $2, %%al\n\tmovb %%bl, %%ah\n\toutw %%ax, %%dx\n\t"  // colour compare
+      "pushw %%ds\n\tmovw $0xA000, %%ax\n\tmovw %%ax, %%ds\n\tmovw %[words], %%cx\n\t"
+      "rep movsl\n\tpopw %%ds\n\t"
+      "movw $0x0F07, %%ax\n\toutw %%ax, %%dx\n\tmovw $0x0005, %%ax\n\toutw %%ax, %%dx"
+      : "+D"(di), "+S"(si), "+b"(planes_and_colour)
+      : [words] "i"(bytes_per_row / 4)
+      : "eax", "ecx", "edx", "memory", "cc");
 }
 
-// Fills count bytes of graphics memory from offset with value, four bytes a write.
-void fill_graphics(uint16_t offset, uint8_t value, uint16_t count) {
-  uint32_t di = offset;
-  uint32_t cx = count >> 2;
+// The bytes of a span from first, between bytes on to its last, in write mode 2: the two edge
+// bytes through their masks (the latches, loaded by a read, keep the pixels outside them), the
+// whole bytes between four a write with the mask open. Leaves the write mode and mask as the
+// BIOS sets them.
+void span_bytes(uint16_t first, uint16_t between, uint8_t left, uint8_t right, uint8_t colour) {
+  uint32_t di = first;
+  uint32_t cx = between;
+  uint32_t masks = static_cast<uint32_t>(right << 8 | left);
   asm volatile(
-      "pushw %%es\n\tmovw %w4, %%es\n\trep stosl\n\tmovw %w3, %%cx\n\tandw $3, %%cx\n\t"
-      "rep stosb\n\tpopw %%es"
-      : "+D"(di), "+c"(cx)
-      : "a"(value * 0x01010101u), "r"(count), "r"(graphics_memory)
-      : "memory");
+      "pushw %%es\n\tmovw $0xA000, %%ax\n\tmovw %%ax, %%es\n\t"
+      "movw $0x3CE, %%dx\n\tmovw $0x0205, %%ax\n\toutw %%ax, %%dx\n\t"  // write mode 2
+      "movb $8, %%al\n\tmovb %%bl, %%ah\n\toutw %%ax, %%dx\n\t"         // mask: left edge
+      "movb %%es:(%%di), %%ah\n\tmovw %%si, %%ax\n\tmovb %%al, %%es:(%%di)\n\t"
+      "jcxz 2f\n\t"
+      "addw %%cx, %%di\n\tmovb $8, %%al\n\tmovb %%bh, %%ah\n\toutw %%ax, %%dx\n\t"  // right
+      "movb %%es:(%%di), %%ah\n\tmovw %%si, %%ax\n\tmovb %%al, %%es:(%%di)\n\t"
+      "subw %%cx, %%di\n\tincw %%di\n\tdecw %%cx\n\tjz 2f\n\t"
+      "movw $0xFF08, %%ax\n\toutw %%ax, %%dx\n\t"  // mask open for the middle
+      "movw %%cx, %%bx\n\tshrw $2, %%cx\n\tmovl %%esi, %%eax\n\trep stosl\n\t"
+      "movw %%bx, %%cx\n\tandw $3, %%cx\n\trep stosb\n\tjmp 3f\n"
+      "2:\n\tmovw $0xFF08, %%ax\n\toutw %%ax, %%dx\n"
+      "3:\n\tmovw $0x0005, %%ax\n\toutw %%ax, %%dx\n\tpopw %%es"
+      : "+D"(di), "+c"(cx), "+b"(masks)
+      : "S"(colour * 0x01010101u)
+      : "eax", "edx", "memory", "cc");
 }
 
 void copy_font_half(uint8_t which, uint8_t first) {
@@ -144,14 +168,6 @@ void copy_font_half(uint8_t which, uint8_t first) {
   for (uint16_t i = 0; i < 128 * 8; ++i) {
     font[first + i / 8][i % 8] = peek(regs.es, static_cast<uint16_t>(regs.bp + i));
   }
-}
-
-// One byte of a span in write mode 2: the latches (loaded by the read) keep the pixels outside
-// the mask.
-void write_masked(uint16_t offset, uint8_t mask, uint8_t colour) {
-  controller(bit_mask_register, mask);
-  peek(graphics_memory, offset);
-  poke(graphics_memory, offset, colour);
 }
 
 }  // namespace
@@ -283,19 +299,12 @@ void fill_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t colour) {
   if (x_first < 0) x_first = 0;
   if (x_last >= dos::width) x_last = dos::width - 1;
   if (x_first > x_last) return;
-  const uint16_t first = static_cast<uint16_t>(y * dos::bytes_per_row + (x_first >> 3));
   const uint16_t between = static_cast<uint16_t>((x_last >> 3) - (x_first >> 3));
   uint8_t left = static_cast<uint8_t>(0xFF >> (x_first & 7));
   const uint8_t right = static_cast<uint8_t>(0xFF << (7 - (x_last & 7)));
-  dos::controller(dos::mode_register, 2);
   if (between == 0) left &= right;
-  dos::write_masked(first, left, colour);
-  if (between != 0) dos::write_masked(static_cast<uint16_t>(first + between), right, colour);
-  dos::controller(dos::bit_mask_register, 0xFF);
-  if (between > 1)
-    dos::fill_graphics(static_cast<uint16_t>(first + 1), colour,
-                       static_cast<uint16_t>(between - 1));
-  dos::controller(dos::mode_register, 0);
+  dos::span_bytes(static_cast<uint16_t>(y * dos::bytes_per_row + (x_first >> 3)), between, left,
+                  right, colour);
 }
 
 // One pixel a row down a column: the bit mask is set once for them all.
@@ -319,17 +328,11 @@ void read_fill_stops(int16_t y, uint8_t border, uint8_t paint, uint8_t* stops) {
   const uint16_t row = static_cast<uint16_t>(y * dos::bytes_per_row);
   const uint8_t differing = static_cast<uint8_t>((border ^ paint) & 0x0F);
   const bool one_pass = (differing & (differing - 1)) == 0;
-  // Reading changes no plane, so only the read registers are set, and put back after.
-  const uint8_t compared_planes = one_pass ? static_cast<uint8_t>(0x0F & ~differing) : 0x0F;
-  dos::controller(dos::colour_dont_care_register, compared_planes);
-  dos::controller(dos::mode_register, dos::read_mode_compare);
-  dos::controller(dos::colour_compare_register, border);
-  constexpr uint16_t row_words = dos::bytes_per_row / 4;
-  dos::copy_out(dos::graphics_memory, row, stops, row_words);
+  dos::compare_row(row, one_pass ? static_cast<uint8_t>(0x0F & ~differing) : 0x0F, border, stops);
   if (!one_pass) {
+    constexpr uint16_t row_words = dos::bytes_per_row / 4;
     uint32_t more[row_words];
-    dos::controller(dos::colour_compare_register, paint);
-    dos::copy_out(dos::graphics_memory, row, reinterpret_cast<uint8_t*>(more), row_words);
+    dos::compare_row(row, 0x0F, paint, more);
     for (uint16_t i = 0; i < row_words; ++i) {
       uint32_t word;
       __builtin_memcpy(&word, stops + 4 * i, sizeof word);
@@ -337,8 +340,6 @@ void read_fill_stops(int16_t y, uint8_t border, uint8_t paint, uint8_t* stops) {
       __builtin_memcpy(stops + 4 * i, &word, sizeof word);
     }
   }
-  dos::controller(dos::colour_dont_care_register, 0x0F);
-  dos::controller(dos::mode_register, 0);
 }
 
 void read_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t* colours) {
