@@ -159,6 +159,9 @@ dos_link(${dos_build_dir}/PLATCHK.COM ${dos_check_objects})
 list(APPEND dos_helper_outputs ${dos_build_dir}/PLATCHK.COM)
 
 add_custom_target(veldrnx_dos_tests ${dos_all} DEPENDS ${dos_helper_outputs})
+# The helpers share objects with the program: built after it, so that no object is compiled by
+# two targets at once (and read by one link while the other rewrites it).
+add_dependencies(veldrnx_dos_tests veldrnx_com)
 
 # The DOSBox suite (needs dosbox, and xvfb, xdotool for the keyed runs): not part of ctest,
 # since it drives a window; run it with this target or tests/dos/run_tests.sh.
