@@ -60,7 +60,8 @@ _start:
 
 
 // void dos_call_interrupt(uint32_t number, dos::Registers* regs), number in EAX, regs in EDX
-// (the C++ code is compiled with -mregparm=3). Loads AX..ES from regs, issues INT number and stores every register it returns, flags included.
+// (the C++ code is compiled with -mregparm=3 -mrtd; no argument is on the stack).
+// Loads AX..ES from regs, issues INT number and stores every register it returns, flags included.
 // It keeps EBX, ESI, EDI and EBP whole, whatever the handler does to their upper halves, and
 // comes back on our own stack even from a handler that loses SS:SP (DOS 2 EXEC does).
 // The interrupt number is patched into the INT instruction; the jump after the store flushes the

@@ -100,7 +100,7 @@ dos_overflow_handler:
         movl $dos_arithmetic_fault, %ecx
 
 // Runs the callback in ECX as fn(EAX, EDX) on the fault stack with interrupts on (the C++ code is
-// compiled with -mregparm=3: the first two arguments in EAX and EDX); if it comes back, so does
+// compiled with -mregparm=3: the first two arguments in EAX and EDX, none on the stack); if it comes back, so does
 // the interrupted code.
 .Lrun_fault:
         movw %ss, .Lfault_saved_ss

@@ -123,7 +123,7 @@ void compare_row(uint16_t row, uint8_t compared_planes, uint8_t colour, void* ta
   asm volatile(
       "movw $0x3CE, %%dx\n\t"
       "movb $7, %%al\n\tmovb %%bh, %%ah\n\toutw %%ax, %%dx\n\t"  // don't care
-      "movw $0x0805, %%ax\n\toutw %%ax, %%dx\n\t"                 // read mode 1
+      "movw $0x0805, %%ax\n\toutw %%ax, %%dx\n\t"                // read mode 1
       "movb $2, %%al\n\tmovb %%bl, %%ah\n\toutw %%ax, %%dx\n\t"  // colour compare
       "pushw %%ds\n\tmovw $0xA000, %%ax\n\tmovw %%ax, %%ds\n\tmovw %[words], %%cx\n\t"
       "rep movsl\n\tpopw %%ds\n\t"
@@ -322,8 +322,9 @@ void fill_column(int16_t x, int16_t y_first, int16_t y_last, uint8_t colour) {
 }
 
 // Read mode 1 compares every pixel with one colour, eight pixels a byte, copied out a row at a
-// time, four bytes a read. Planes marked "don't care" are left out of the comparison, so two colours that differ in
-// one plane alone (the chart's grey and red) are found together in a single pass.
+// time, four bytes a read. Planes marked "don't care" are left out of the comparison, so two
+// colours that differ in one plane alone (the chart's grey and red) are found together in a single
+// pass.
 void read_fill_stops(int16_t y, uint8_t border, uint8_t paint, uint8_t* stops) {
   const uint16_t row = static_cast<uint16_t>(y * dos::bytes_per_row);
   const uint8_t differing = static_cast<uint8_t>((border ^ paint) & 0x0F);
