@@ -45,9 +45,9 @@ int stack_depth = 0;
 int high_water = 0;
 bool overflowed = false;
 
-// The stop bits of the row being searched: border or paint colour. Four stop bytes past the row's
-// end let a search for the next stop pixel run without a bound.
-uint8_t stops[platform::fill_stop_bytes + 4];
+// The stop bits of the row being searched: border or paint colour. Eight stop bytes past the
+// row's end let a search for the next stop pixel run without a bound.
+uint8_t stops[platform::fill_stop_bytes + 8];
 
 bool stop_at(int x) {
   return stops[x >> 3] & (0x80 >> (x & 7));
@@ -77,16 +77,21 @@ int scan_to_open(int x, int limit) {
 }
 
 // The first stop pixel from x rightwards; width if none. The stop bytes past the row end the
-// search of whole words.
+// search of whole words; in a word the first pixel is the top bit of its first byte in memory.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "stop words are read little-endian");
 int run_end(int x) {
   const uint8_t* at = stops + (x >> 3);
-  unsigned bits = *at & (0xFFu >> (x & 7));
-  while (bits == 0) {
+  const unsigned bits = *at & (0xFFu >> (x & 7));
+  int found;
+  if (bits != 0) {
+    found = static_cast<int>(at - stops) * 8 + __builtin_clz(bits) - 24;
+  } else {
     ++at;
-    while (stop_word(at) == 0) at += 4;
-    bits = *at;
+    while ((stop_word(at) | stop_word(at + 4)) == 0) at += 8;
+    uint32_t word = stop_word(at);
+    if (word == 0) word = stop_word(at += 4);
+    found = static_cast<int>(at - stops) * 8 + __builtin_clz(__builtin_bswap32(word));
   }
-  const int found = static_cast<int>(at - stops) * 8 + __builtin_clz(bits) - 24;
   return found < width ? found : width;
 }
 
@@ -192,10 +197,12 @@ void box(Point corner, Point opposite, uint8_t colour) {
 }
 
 void filled_box(Point corner, Point opposite, uint8_t colour) {
-  const int16_t left = min16(corner.x, opposite.x), right = max16(corner.x, opposite.x);
-  const int32_t top = max16(min16(corner.y, opposite.y), 0);
-  const int32_t bottom = min16(max16(corner.y, opposite.y), height - 1);
-  for (int32_t y = top; y <= bottom; ++y) span(y, left, right, colour);
+  const int16_t left = max16(min16(corner.x, opposite.x), 0);
+  const int16_t right = min16(max16(corner.x, opposite.x), width - 1);
+  const int16_t top = max16(min16(corner.y, opposite.y), 0);
+  const int16_t bottom = min16(max16(corner.y, opposite.y), height - 1);
+  if (left > right || top > bottom) return;
+  platform::fill_rows(top, bottom, left, right, colour);
 }
 
 bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
@@ -207,38 +214,59 @@ bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
   // searched for runs still to be painted, and runs that reach past the segment's ends turn
   // back towards row y as well. A run's pixels are not read again while its row is searched,
   // since the search only moves on to the right of it.
-  __builtin_memset(stops + platform::fill_stop_bytes, 0xFF, 4);
+  //
+  // A run that is exactly its segment again, one row on, would be stacked and taken straight
+  // back: the search follows it instead, row after row, and paints those rows as one block when
+  // the column of them ends. Only the row past the block is read meanwhile, never a row of it.
+  __builtin_memset(stops + platform::fill_stop_bytes, 0xFF, 8);
   stack_depth = 0;
   overflowed = false;
   push(seed.y, seed.x, seed.x, 1);
   push(static_cast<int16_t>(seed.y + 1), seed.x, seed.x, -1);
 
   while (stack_depth > 0) {
-    const Segment s = stack[--stack_depth];
-    const int y = s.y + s.dy;
+    Segment s = stack[--stack_depth];
     const int x_first = s.x_first;
     const int x_last = s.x_last;
-    platform::read_fill_stops(static_cast<int16_t>(y), border, paint, stops);
-
-    int x = x_first;
-    int left;
-    if (stop_at(x)) {
-      x = scan_to_open(x, x_last);
-      left = x;
-    } else {
-      left = scan_left_to_stop(x) + 1;
-    }
-    while (x <= x_last) {
-      const int right = run_end(x) - 1;
-      platform::fill_span(static_cast<int16_t>(y), static_cast<int16_t>(left),
-                          static_cast<int16_t>(right), paint);
-      push(y, left, right, s.dy);
-      if (left < x_first) push(y, left, x_first - 1, -s.dy);
-      if (right > x_last) push(y, x_last + 1, right, -s.dy);
-      // right + 1 is a stop pixel or off the row
-      if (right + 2 > x_last) break;
-      x = scan_to_open(right + 2, x_last);
-      left = x;
+    int block_first = -1;  // the rows from here to s.y are found and not yet painted
+    for (;;) {
+      const int y = s.y + s.dy;
+      platform::read_fill_stops(static_cast<int16_t>(y), border, paint, stops);
+      int x = x_first;
+      int left;
+      if (stop_at(x)) {
+        x = scan_to_open(x, x_last);
+        left = x;
+      } else {
+        left = scan_left_to_stop(x) + 1;
+      }
+      int right = x <= x_last ? run_end(x) - 1 : 0;
+      const int next_y = y + s.dy;
+      if (x <= x_last && left == x_first && right == x_last && next_y >= 0 && next_y < height &&
+          stack_depth < stack_capacity) {
+        if (stack_depth + 1 > high_water) high_water = stack_depth + 1;
+        if (block_first < 0) block_first = y;
+        s.y = static_cast<int16_t>(y);
+        continue;
+      }
+      if (block_first >= 0) {
+        platform::fill_rows(static_cast<int16_t>(min16(static_cast<int16_t>(block_first), s.y)),
+                            static_cast<int16_t>(max16(static_cast<int16_t>(block_first), s.y)),
+                            s.x_first, s.x_last, paint);
+      }
+      while (x <= x_last) {
+        platform::fill_span(static_cast<int16_t>(y), static_cast<int16_t>(left),
+                            static_cast<int16_t>(right), paint);
+        push(y, left, right, s.dy);
+        if (left < x_first) push(y, left, x_first - 1, -s.dy);
+        if (right > x_last) push(y, x_last + 1, right, -s.dy);
+        // right + 1 is a stop pixel or off the row
+        if (right + 2 > x_last) break;
+        x = scan_to_open(right + 2, x_last);
+        left = x;
+        if (x <= x_last) right = run_end(x) - 1;
+      }
+      break;
     }
     if (overflowed) return false;
   }
