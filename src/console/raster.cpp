@@ -102,7 +102,7 @@ int scan_left_to_stop(int x) {
   while (bits == 0) {
     if (at == stops) return -1;
     --at;
-    while (at >= stops + 3 && stop_word(at - 3) == 0) at -= 4;
+    while (at >= stops + 4 && stop_word(at - 3) == 0) at -= 4;
     bits = *at;
   }
   return static_cast<int>(at - stops) * 8 + 7 - __builtin_ctz(bits);
