@@ -39,14 +39,14 @@ set(dos_build_dir ${CMAKE_BINARY_DIR}/dos)
 set(dos_linker_script ${dos_source_dir}/src/platform/dos/com.ld)
 
 set(dos_cxx_flags
-  -std=c++20 -m16 -march=i386 -Oz -flto -mpreferred-stack-boundary=2 -mregparm=3 -mrtd -fomit-frame-pointer -fconserve-stack -ffreestanding -fno-exceptions -fno-rtti -nostdlib
+  -std=c++20 -m16 -march=i386 -Oz -flto -mpreferred-stack-boundary=2 -mregparm=3 -mrtd -fomit-frame-pointer -fconserve-stack -malign-data=abi -ffreestanding -fno-exceptions -fno-rtti -nostdlib
   -msoft-float -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables
   -fno-unwind-tables -fno-threadsafe-statics -fno-tree-loop-distribute-patterns
   -ffunction-sections -fdata-sections -Wall -Wextra -Werror
   -DVELDRANOX_RUN_WORD_ONLY -I${dos_source_dir}/src)
 set(dos_asm_flags -m16 -march=i386 -Wall -Werror)
 set(dos_link_flags
-  -m16 -march=i386 -Oz -flto -mpreferred-stack-boundary=2 -mregparm=3 -mrtd -fomit-frame-pointer -fconserve-stack -nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-T,${dos_linker_script})
+  -m16 -march=i386 -Oz -flto -mpreferred-stack-boundary=2 -mregparm=3 -mrtd -fomit-frame-pointer -fconserve-stack -malign-data=abi -nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-T,${dos_linker_script})
 
 # Can this compiler build for 16-bit DOS here? (Without g++-multilib the 32-bit headers behind
 # <cstdint> are missing.)

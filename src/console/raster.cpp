@@ -146,45 +146,36 @@ void line(Point from, Point to, uint8_t colour) {
     remainder -= divisor;
   }
 
-  if (x_major) {
-    // Pixels of one row form a run: draw each run as a span.
-    int32_t run_start = from.x;
-    int32_t run_y = from.y;
-    for (int32_t i = 1; i <= longer; ++i) {
+  // Pixels of one row (one column, where y is the longer axis) form a run, drawn as one span
+  // (one column) when the other coordinate moves on.
+  const int32_t major_start = x_major ? from.x : from.y;
+  const int32_t major_step = x_major ? 1 : y_step;
+  const int32_t minor_start = x_major ? from.y : from.x;
+  const int32_t minor_step = x_major ? y_step : 1;
+  int32_t run_start = major_start;
+  int32_t run_minor = minor_start;
+  for (int32_t i = 1; i <= longer + 1; ++i) {
+    int32_t minor = run_minor;
+    if (i <= longer) {
       remainder += 4 * shorter;
       if (remainder >= divisor) {
         remainder -= divisor;
         ++moved;
       }
-      const int32_t y = from.y + y_step * moved;
-      if (y != run_y) {
-        span(run_y, run_start, from.x + i - 1, colour);
-        run_start = from.x + i;
-        run_y = y;
+      minor = minor_start + minor_step * moved;
+    }
+    if (minor != run_minor || i > longer) {
+      const int32_t run_end = major_start + major_step * (i - 1);
+      if (x_major) {
+        span(run_minor, run_start, run_end, colour);
+      } else {
+        column(run_minor, major_step > 0 ? run_start : run_end,
+               major_step > 0 ? run_end : run_start, colour);
       }
-    }
-    span(run_y, run_start, to.x, colour);
-    return;
-  }
-  // Pixels of one column form a run: draw each run as a column.
-  int32_t run_start = from.y;
-  int32_t run_x = from.x;
-  for (int32_t i = 1; i <= longer; ++i) {
-    remainder += 4 * shorter;
-    if (remainder >= divisor) {
-      remainder -= divisor;
-      ++moved;
-    }
-    const int32_t x = from.x + moved;
-    if (x != run_x) {
-      const int32_t run_end = from.y + y_step * (i - 1);
-      column(run_x, y_step > 0 ? run_start : run_end, y_step > 0 ? run_end : run_start, colour);
-      run_start = from.y + y_step * i;
-      run_x = x;
+      run_start = run_end + major_step;
+      run_minor = minor;
     }
   }
-  const int32_t last = to.y;
-  column(run_x, y_step > 0 ? run_start : last, y_step > 0 ? last : run_start, colour);
 }
 
 void box(Point corner, Point opposite, uint8_t colour) {

@@ -327,11 +327,6 @@ void put_glyph(uint8_t row, uint8_t column, const uint8_t* pattern, uint8_t colo
 // Every routine leaves the graphics controller as the BIOS sets it, so a block of spans sets
 // only the write mode and the bit mask, and puts back only those.
 void fill_rows(int16_t y_first, int16_t y_last, int16_t x_first, int16_t x_last, uint8_t colour) {
-  if (y_first < 0) y_first = 0;
-  if (y_last >= dos::height) y_last = dos::height - 1;
-  if (x_first < 0) x_first = 0;
-  if (x_last >= dos::width) x_last = dos::width - 1;
-  if (y_first > y_last || x_first > x_last) return;
   const uint16_t between = static_cast<uint16_t>((x_last >> 3) - (x_first >> 3));
   uint8_t left = static_cast<uint8_t>(0xFF >> (x_first & 7));
   const uint8_t right = static_cast<uint8_t>(0xFF << (7 - (x_last & 7)));
@@ -341,6 +336,10 @@ void fill_rows(int16_t y_first, int16_t y_last, int16_t x_first, int16_t x_last,
 }
 
 void fill_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t colour) {
+  if (y < 0 || y >= dos::height) return;
+  if (x_first < 0) x_first = 0;
+  if (x_last >= dos::width) x_last = dos::width - 1;
+  if (x_first > x_last) return;
   fill_rows(y, y, x_first, x_last, colour);
 }
 
