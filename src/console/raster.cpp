@@ -219,7 +219,7 @@ bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
     Segment s = stack[--stack_depth];
     const int x_first = s.x_first;
     const int x_last = s.x_last;
-    int block_first = -1;  // the rows from here to s.y are found and not yet painted
+    const int block_first = s.y + s.dy;  // rows from here to s.y are found and not yet painted
     for (;;) {
       const int y = s.y + s.dy;
       platform::read_fill_stops(static_cast<int16_t>(y), border, paint, stops);
@@ -231,21 +231,16 @@ bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
       } else {
         left = scan_left_to_stop(x) + 1;
       }
-      int right = x <= x_last ? run_end(x) - 1 : 0;
+      if (x > x_last) break;
+      int right = run_end(x) - 1;
       const int next_y = y + s.dy;
-      if (x <= x_last && left == x_first && right == x_last && next_y >= 0 && next_y < height &&
+      if (left == x_first && right == x_last && next_y >= 0 && next_y < height &&
           stack_depth < stack_capacity) {
         if (stack_depth + 1 > high_water) high_water = stack_depth + 1;
-        if (block_first < 0) block_first = y;
         s.y = static_cast<int16_t>(y);
         continue;
       }
-      if (block_first >= 0) {
-        platform::fill_rows(static_cast<int16_t>(min16(static_cast<int16_t>(block_first), s.y)),
-                            static_cast<int16_t>(max16(static_cast<int16_t>(block_first), s.y)),
-                            s.x_first, s.x_last, paint);
-      }
-      while (x <= x_last) {
+      for (;;) {
         platform::fill_span(static_cast<int16_t>(y), static_cast<int16_t>(left),
                             static_cast<int16_t>(right), paint);
         push(y, left, right, s.dy);
@@ -254,10 +249,16 @@ bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
         // right + 1 is a stop pixel or off the row
         if (right + 2 > x_last) break;
         x = scan_to_open(right + 2, x_last);
+        if (x > x_last) break;
         left = x;
-        if (x <= x_last) right = run_end(x) - 1;
+        right = run_end(x) - 1;
       }
       break;
+    }
+    if (s.y != block_first - s.dy) {
+      platform::fill_rows(static_cast<int16_t>(s.dy > 0 ? block_first : s.y),
+                          static_cast<int16_t>(s.dy > 0 ? s.y : block_first), s.x_first,
+                          s.x_last, paint);
     }
     if (overflowed) return false;
   }
