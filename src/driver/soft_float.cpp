@@ -46,7 +46,7 @@ enum class Kind : uint8_t {
   unsupported  // unnormals, pseudo-infinities, pseudo-NaNs
 };
 
-Kind kind_of(Extended x) {
+Kind kind_of(const Extended& x) {
   uint16_t exponent = x.sign_exponent & exponent_mask;
   if (exponent == 0) return x.significand == 0 ? Kind::zero : Kind::denormal;
   if (!(x.significand & integer_bit)) return Kind::unsupported;
@@ -59,7 +59,7 @@ bool is_nan(Kind kind) {
   return kind == Kind::quiet_nan || kind == Kind::signalling_nan;
 }
 
-bool negative(Extended x) {
+bool negative(const Extended& x) {
   return (x.sign_exponent & sign_bit) != 0;
 }
 
@@ -89,7 +89,7 @@ Unpacked normalise(uint64_t significand, int32_t exponent) {
 }
 
 // A denormal's exponent field 0 counts as 1, its integer bit as clear.
-Unpacked unpack(Extended x) {
+Unpacked unpack(const Extended& x) {
   int32_t exponent = x.sign_exponent & exponent_mask;
   return normalise(x.significand, exponent == 0 ? 1 : exponent);
 }
@@ -224,7 +224,7 @@ constexpr Format single_format = {24, 0xFE};
 
 // The NaN an operation on NaNs gives: a quiet NaN operand before a signalling one, else the one
 // with the larger significand, quietened; of two with the same significand, the positive one.
-Extended nan_result(Extended a, Kind a_kind, Extended b, Kind b_kind) {
+Extended nan_result(const Extended& a, Kind a_kind, const Extended& b, Kind b_kind) {
   Extended pick = a;
   if (is_nan(a_kind) && is_nan(b_kind)) {
     if (a_kind != b_kind) {
@@ -357,7 +357,7 @@ uint64_t double_store(Extended value, uint16_t control_word, uint16_t& status) {
 }
 
 template <bool run_word_only>
-Extended divided(Extended a, Extended b, uint16_t control_word, uint16_t& status,
+Extended divided(const Extended& a, const Extended& b, uint16_t control_word, uint16_t& status,
                  SignificandDivider divider) {
   control_word = in_force<run_word_only>(control_word);
   set_c1(status, false);
@@ -478,13 +478,13 @@ bool is_empty(uint8_t index) {
   return tag(index) == tag_empty;
 }
 
-void put(uint8_t index, Extended value) {
+void put(uint8_t index, const Extended& value) {
   registers[physical(index)] = value;
   Kind kind = kind_of(value);
   set_tag(index, kind == Kind::normal ? tag_valid : kind == Kind::zero ? tag_zero : tag_special);
 }
 
-void push(Extended value) {
+void push(const Extended& value) {
   set_top(top() - 1);
   put(0, value);
 }
@@ -646,7 +646,7 @@ void emulated_divide_by_single(const volatile float* divisor) {
 }
 
 // -1, 0, 1 for below, equal, above; both finite or infinite, neither a NaN.
-int8_t order(Extended a, Extended b) {
+int8_t order(const Extended& a, const Extended& b) {
   Kind a_kind = kind_of(a);
   Kind b_kind = kind_of(b);
   if (a_kind == Kind::zero && b_kind == Kind::zero) return 0;
