@@ -66,7 +66,7 @@ for cycles in $cycle_list; do
     exit 1
   fi
   per_draw() {  # NAME: "ticks per draw" for a result line "NAME N draws T ticks"
-    awk -v name="$1" '$1 == name { printf "%.2f", $4 / $2 }' <<<"$result"
+    awk -v name="$1" '$1 == name { printf "%.3f", $4 / $2 }' <<<"$result"
   }
   ratio() {  # NAME: its ticks per draw against the clear's in this run
     awk -v a="$1" '$1 == a { x = $4 / $2 } $1 == "clear" { y = $4 / $2 }

@@ -143,19 +143,22 @@ void copy_within(uint16_t segment, uint16_t target, uint16_t source, uint16_t co
       : "eax", "ecx", "edx", "memory", "cc");
 }
 
-// Pixels of either colour, in two passes.
+// Pixels of either colour, in two passes: the second ORs its compare bits into the first's.
 [[gnu::noinline]] void compare_row_twice(uint16_t row, uint8_t border, uint8_t paint,
                                          uint8_t* stops) {
-  constexpr uint16_t row_words = bytes_per_row / 4;
-  uint32_t more[row_words];
   compare_row(row, 0x0F, border, stops);
-  compare_row(row, 0x0F, paint, more);
-  for (uint16_t i = 0; i < row_words; ++i) {
-    uint32_t word;
-    __builtin_memcpy(&word, stops + 4 * i, sizeof word);
-    word |= more[i];
-    __builtin_memcpy(stops + 4 * i, &word, sizeof word);
-  }
+  uint32_t di = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stops));
+  uint32_t si = row;
+  uint32_t planes_and_colour = static_cast<uint32_t>(0x0F00 | paint);
+  asm volatile(
+      "movw $0x3CE, %%dx\n\tmovb $2, %%al\n\tmovb %%bl, %%ah\n\toutw %%ax, %%dx\n\t"
+      "movw $0x0805, %%ax\n\toutw %%ax, %%dx\n\t"  // read mode 1, all planes compared
+      "pushw %%ds\n\tmovw $0xA000, %%ax\n\tmovw %%ax, %%ds\n\tmovw %[words], %%cx\n"
+      "1:\n\tlodsl\n\torl %%eax, %%es:(%%di)\n\taddw $4, %%di\n\tloop 1b\n\tpopw %%ds\n\t"
+      "movw $0x0005, %%ax\n\toutw %%ax, %%dx"
+      : "+D"(di), "+S"(si), "+b"(planes_and_colour)
+      : [words] "i"(bytes_per_row / 4)
+      : "eax", "ecx", "edx", "memory", "cc");
 }
 
 // The bytes of a span from first, between bytes on to its last, on rows rows from first's down,
