@@ -2,8 +2,8 @@
 // buffer, graphics in the EGA planes at A000h (BIOS mode 0Eh, 640x200 in 16 colours).
 //
 // Graphics writes go through the graphics controller: write mode 2 with the bit mask for spans,
-// one plane at a time for glyph cells, write mode 1 (latch copies) for scrolling. Reads take one
-// plane at a time (read mode 0), so a flood fill reads a row as 4 bytes per 8 pixels. Every
+// one plane at a time for glyph cells, write mode 1 (latch copies) for scrolling. A flood fill
+// reads a row's stop bits in read mode 1 (colour compare), 8 pixels a byte. Every
 // routine leaves the controller in the BIOS's default state, so the BIOS teletype of DOS console
 // output still draws correctly over the chart.
 #include "platform/dos/dos.h"
