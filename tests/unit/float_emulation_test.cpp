@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -436,15 +437,21 @@ TEST_F(HostUnitTest, DoubleRoundingCasesMatch) {
 
 // Zeros, denormals, the largest and smallest normals, infinities and NaNs through the whole
 // sequence, under every mode.
-TEST_F(HostUnitTest, SpecialSinglesMatch) {
-  const uint32_t magnitudes[] = {0x00000000, 0x00000001, 0x00400000, 0x007FFFFF, 0x00800000,
-                                 0x3F800000, 0x3FC00000, 0x40400000, 0x7F7FFFFF, 0x7F800000,
-                                 0x7FC00000, 0x7FC00001, 0x7FE00000, 0x7F800001, 0x7FA00000};
+// Each magnitude with both signs.
+std::vector<uint32_t> both_signs(std::initializer_list<uint32_t> magnitudes) {
   std::vector<uint32_t> values;
   for (uint32_t m : magnitudes) {
     values.push_back(m);
     values.push_back(m | 0x80000000);
   }
+  return values;
+}
+
+TEST_F(HostUnitTest, SpecialSinglesMatch) {
+  const std::vector<uint32_t> values =
+      both_signs({0x00000000, 0x00000001, 0x00400000, 0x007FFFFF, 0x00800000, 0x3F800000,
+                  0x3FC00000, 0x40400000, 0x7F7FFFFF, 0x7F800000, 0x7FC00000, 0x7FC00001,
+                  0x7FE00000, 0x7F800001, 0x7FA00000});
   Mismatches found;
   for (uint16_t control_word : every_mode()) {
     for (uint32_t a : values) {
@@ -993,14 +1000,10 @@ TEST(FloatEmulation, ASubstitutedDividerIsUsedUntilReset) {
 // unmasked exceptions included (no handler: their bits are only recorded, as both units do).
 TEST(FloatEmulation, RunWordUnitMatchesTheGeneralOneUnderTheRunControlWord) {
   soft_float::set_error_handler(nullptr);
-  const uint32_t magnitudes[] = {0x00000000, 0x00000001, 0x007FFFFF, 0x00800000, 0x3F800000,
-                                 0x3FC00000, 0x40400000, 0x4A800BF6, 0x4A3FFFFC, 0x7F7FFFFF,
-                                 0x7F800000, 0x7FC00000, 0x7F800001, 0x0DA24260, 0x72E6F4B1};
-  std::vector<uint32_t> singles;
-  for (uint32_t m : magnitudes) {
-    singles.push_back(m);
-    singles.push_back(m | 0x80000000);
-  }
+  std::vector<uint32_t> singles =
+      both_signs({0x00000000, 0x00000001, 0x007FFFFF, 0x00800000, 0x3F800000, 0x3FC00000,
+                  0x40400000, 0x4A800BF6, 0x4A3FFFFC, 0x7F7FFFFF, 0x7F800000, 0x7FC00000,
+                  0x7F800001, 0x0DA24260, 0x72E6F4B1});
   std::mt19937_64 rng(0x5EED0003);
   for (int i = 0; i < 20000; ++i) singles.push_back(random_single(rng));
 

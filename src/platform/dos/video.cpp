@@ -91,15 +91,6 @@ void fill_bytes(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count
                : "memory");
 }
 
-void fill_words(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
-  uint32_t di = offset;
-  uint32_t cx = count;
-  asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep stosw\n\tpopw %%es"
-               : "+D"(di), "+c"(cx)
-               : "a"(value), "r"(segment)
-               : "memory");
-}
-
 void fill_dwords(uint16_t segment, uint16_t offset, uint32_t value, uint16_t count) {
   uint32_t di = offset;
   uint32_t cx = count;
@@ -257,8 +248,9 @@ void clear_display(uint8_t attribute) {
     return;
   }
   const uint16_t cells = static_cast<uint16_t>(dos::screen_rows() * dos::screen_columns());
-  dos::fill_words(dos::text_memory(), dos::peek_word(dos::bios_data, dos::bios_page_offset),
-                  static_cast<uint16_t>(attribute << 8 | ' '), cells);
+  // Two cells a write: a text row has an even number of columns.
+  dos::fill_dwords(dos::text_memory(), dos::peek_word(dos::bios_data, dos::bios_page_offset),
+                   (attribute << 8 | ' ') * 0x00010001u, static_cast<uint16_t>(cells / 2));
 }
 
 void set_cursor(uint8_t row, uint8_t column) {
