@@ -69,7 +69,7 @@ int scan_to_open(int x, int limit) {
   while (bits == 0) {
     if (at == last) return limit + 1;
     ++at;
-    while (at + 3 <= last && stop_word(at) == 0xFFFFFFFFu) at += 4;
+    while (at + 4 <= last && stop_word(at) == 0xFFFFFFFFu) at += 4;
     bits = static_cast<uint8_t>(~*at);
   }
   const int found = static_cast<int>(at - stops) * 8 + __builtin_clz(bits) - 24;
