@@ -17,9 +17,12 @@ struct Ratio {
   double goal;  // 0: no goal, reported for comparison only
 };
 
+// The chart and the fill against a memset of the frame have no goal: the platform boundary's
+// calls per row, which no user sees, dominate them. The drawing code's regression figure is the
+// callgrind count (bench/callgrind.sh); its goal is on DOS (bench/dos/run_dosbox.sh).
 constexpr Ratio ratios[] = {
-    {"whole_chart", "full_frame_write", 3.0},
-    {"full_screen_fill", "full_frame_write", 2.0},
+    {"whole_chart", "full_frame_write", 0},
+    {"full_screen_fill", "full_frame_write", 0},
     {"chart_figures", "full_frame_write", 0},
     {"chart_texts", "full_frame_write", 0},
     {"chart_fill/left_half", "full_frame_write", 0},
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   int missed = 0;
+  int goals = 0;
   bool header = false;
   for (const Ratio& r : ratios) {
     const std::string measured = r.measured, baseline = r.baseline;
@@ -96,12 +100,13 @@ int main(int argc, char** argv) {
     if (r.goal > 0) {
       const bool met = ratio <= r.goal;
       missed += !met;
+      ++goals;
       std::printf("%-34s %-26s %8.2fx %6.1fx %s\n", r.measured, r.baseline, ratio, r.goal,
                   met ? "met" : "MISSED");
     } else {
       std::printf("%-34s %-26s %8.2fx\n", r.measured, r.baseline, ratio);
     }
   }
-  if (header) std::printf("%d goal(s) missed\n", missed);
+  if (goals > 0) std::printf("%d goal(s) missed\n", missed);
   return 0;
 }

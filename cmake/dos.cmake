@@ -39,15 +39,21 @@ set(dos_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 set(dos_build_dir ${CMAKE_BINARY_DIR}/dos)
 set(dos_linker_script ${dos_source_dir}/src/platform/dos/com.ld)
 
+# Small code: link-time optimisation, 4-byte stack alignment, arguments in registers (the
+# assembly stubs take them in EAX, EDX and ECX) and popped by the callee. Compiling and linking
+# both take them.
+set(dos_code_flags
+  -march=i386 -Oz -flto -mpreferred-stack-boundary=2 -mregparm=3 -mrtd -fomit-frame-pointer
+  -fconserve-stack -malign-data=abi)
 set(dos_cxx_flags
-  -std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -nostdlib
+  -std=c++20 -m16 ${dos_code_flags} -ffreestanding -fno-exceptions -fno-rtti -nostdlib
   -msoft-float -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables
   -fno-unwind-tables -fno-threadsafe-statics -fno-tree-loop-distribute-patterns
   -ffunction-sections -fdata-sections ${veldranox_warning_flags}
-  -I${dos_source_dir}/src)
+  -DVELDRANOX_RUN_WORD_ONLY -I${dos_source_dir}/src)
 set(dos_asm_flags -m16 -march=i386 -Wall -Werror)
 set(dos_link_flags
-  -m16 -nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-T,${dos_linker_script})
+  -m16 ${dos_code_flags} -nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-T,${dos_linker_script})
 
 # Can this compiler build for 16-bit DOS here? (Without g++-multilib the 32-bit headers behind
 # <cstdint> are missing.)
@@ -162,6 +168,9 @@ dos_link(${dos_build_dir}/PLATCHK.COM ${dos_check_objects})
 list(APPEND dos_helper_outputs ${dos_build_dir}/PLATCHK.COM)
 
 add_custom_target(veldrnx_dos_tests ${dos_all} DEPENDS ${dos_helper_outputs})
+# The helpers share objects with the program: built after it, so that no object is compiled by
+# two targets at once (and read by one link while the other rewrites it).
+add_dependencies(veldrnx_dos_tests veldrnx_com)
 
 # The DOSBox suite (needs dosbox, and xvfb, xdotool for the keyed runs) is the CTest test
 # dos_suite (label dos, `ctest --preset dos`); this target runs it on its own.

@@ -112,12 +112,13 @@ void program_entry() {
   ScreenService::begin_run();
   KeyboardService::begin_run();
   ScreenService::set_screen_mode(8);
-  // Enough draws of each for a count of many ticks, few enough for a run of half a minute.
-  time_draws("chart", 40, &chart_once);
-  time_draws("figures", 40, &figures_once);
-  time_draws("texts", 20, &texts_once);
-  time_draws("fill", 60, &fill_once);
-  time_draws("clear", 200, &clear_once);
+  // Enough draws of each for a count of many ticks at 10000 cycles, few enough for a run of
+  // under half a minute at 3000.
+  time_draws("chart", 100, &chart_once);
+  time_draws("figures", 100, &figures_once);
+  time_draws("texts", 300, &texts_once);
+  time_draws("fill", 200, &fill_once);
+  time_draws("clear", 3000, &clear_once);
   ScreenService::set_screen_mode(0);
   for (uint16_t i = 0; i < result_count; ++i) {
     report(results[i].what, results[i].draws, results[i].elapsed);

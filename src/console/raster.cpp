@@ -45,57 +45,78 @@ int stack_depth = 0;
 int high_water = 0;
 bool overflowed = false;
 
-// The stop bits of the row being searched: border or paint colour.
-uint8_t stops[platform::fill_stop_bytes];
+// The stop bits of the row being searched: border or paint colour. Eight stop bytes past the
+// row's end let a search for the next stop pixel run without a bound.
+uint8_t stops[platform::fill_stop_bytes + 8];
 
-bool stop_at(int16_t x) {
+bool stop_at(int x) {
   return stops[x >> 3] & (0x80 >> (x & 7));
 }
 
 // Four bytes of stop bits at once: 32 pixels all of one kind are passed in one step.
-uint32_t stop_word(int16_t x) {
+uint32_t stop_word(const uint8_t* at) {
   uint32_t word;
-  __builtin_memcpy(&word, &stops[x >> 3], sizeof word);
+  __builtin_memcpy(&word, at, sizeof word);
   return word;
 }
 
-// The first pixel from x rightwards, up to limit, whose stop bit is want; limit + 1 if none.
-// A byte is searched with one bit scan, and 32 pixels all of the other kind are passed at once.
-int16_t scan_right(int16_t x, int16_t limit, bool want) {
-  const uint32_t other_word = want ? 0x00000000u : 0xFFFFFFFFu;
-  while (x <= limit) {
-    unsigned bits = want ? stops[x >> 3] : static_cast<uint8_t>(~stops[x >> 3]);
-    bits &= 0xFFu >> (x & 7);  // this pixel and those to its right
-    if (bits != 0) {
-      const int16_t found = static_cast<int16_t>((x & ~7) + __builtin_clz(bits) - 24);
-      return found <= limit ? found : static_cast<int16_t>(limit + 1);
-    }
-    x = static_cast<int16_t>((x | 7) + 1);
-    while (x + 31 <= limit && stop_word(x) == other_word) x = static_cast<int16_t>(x + 32);
+// The first pixel from x rightwards, up to limit, that is not a stop pixel; limit + 1 if none.
+// A byte is searched with one bit scan, and 32 stop pixels are passed at once.
+int scan_to_open(int x, int limit) {
+  const uint8_t* at = stops + (x >> 3);
+  const uint8_t* const last = stops + (limit >> 3);
+  unsigned bits = static_cast<uint8_t>(~*at) & (0xFFu >> (x & 7));  // this pixel and rightwards
+  while (bits == 0) {
+    if (at == last) return limit + 1;
+    ++at;
+    while (at + 4 <= last && stop_word(at) == 0xFFFFFFFFu) at += 4;
+    bits = static_cast<uint8_t>(~*at);
   }
-  return static_cast<int16_t>(limit + 1);
+  const int found = static_cast<int>(at - stops) * 8 + __builtin_clz(bits) - 24;
+  return found <= limit ? found : limit + 1;
+}
+
+// The first stop pixel from x rightwards; width if none. The stop bytes past the row end the
+// search of whole words; in a word the first pixel is the top bit of its first byte in memory.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "stop words are read little-endian");
+int run_end(int x) {
+  const uint8_t* at = stops + (x >> 3);
+  const unsigned bits = *at & (0xFFu >> (x & 7));
+  int found;
+  if (bits != 0) {
+    found = static_cast<int>(at - stops) * 8 + __builtin_clz(bits) - 24;
+  } else {
+    ++at;
+    while ((stop_word(at) | stop_word(at + 4)) == 0) at += 8;
+    uint32_t word = stop_word(at);
+    if (word == 0) word = stop_word(at += 4);
+    found = static_cast<int>(at - stops) * 8 + __builtin_clz(__builtin_bswap32(word));
+  }
+  return found < width ? found : width;
 }
 
 // The first stop pixel from x leftwards; -1 if none.
-int16_t scan_left_to_stop(int16_t x) {
-  while (x >= 0) {
-    const unsigned bits = stops[x >> 3] & (0xFFu << (7 - (x & 7)) & 0xFFu);  // x and leftwards
-    if (bits != 0) return static_cast<int16_t>((x & ~7) + 7 - __builtin_ctz(bits));
-    x = static_cast<int16_t>((x & ~7) - 1);
-    while (x >= 31 && stop_word(static_cast<int16_t>(x - 31)) == 0)
-      x = static_cast<int16_t>(x - 32);
+int scan_left_to_stop(int x) {
+  const uint8_t* at = stops + (x >> 3);
+  unsigned bits = *at & (0xFFu << (7 - (x & 7)) & 0xFFu);  // x and leftwards
+  while (bits == 0) {
+    if (at == stops) return -1;
+    --at;
+    while (at >= stops + 4 && stop_word(at - 3) == 0) at -= 4;
+    bits = *at;
   }
-  return -1;
+  return static_cast<int>(at - stops) * 8 + 7 - __builtin_ctz(bits);
 }
 
-void push(int16_t y, int16_t x_first, int16_t x_last, int16_t dy) {
+void push(int y, int x_first, int x_last, int dy) {
   const int next_y = y + dy;
   if (next_y < 0 || next_y >= height) return;
   if (stack_depth == stack_capacity) {
     overflowed = true;
     return;
   }
-  stack[stack_depth++] = Segment{y, x_first, x_last, dy};
+  stack[stack_depth++] = Segment{static_cast<int16_t>(y), static_cast<int16_t>(x_first),
+                                 static_cast<int16_t>(x_last), static_cast<int16_t>(dy)};
   if (stack_depth > high_water) high_water = stack_depth;
 }
 
@@ -125,45 +146,36 @@ void line(Point from, Point to, uint8_t colour) {
     remainder -= divisor;
   }
 
-  if (x_major) {
-    // Pixels of one row form a run: draw each run as a span.
-    int32_t run_start = from.x;
-    int32_t run_y = from.y;
-    for (int32_t i = 1; i <= longer; ++i) {
+  // Pixels of one row (one column, where y is the longer axis) form a run, drawn as one span
+  // (one column) when the other coordinate moves on.
+  const int32_t major_start = x_major ? from.x : from.y;
+  const int32_t major_step = x_major ? 1 : y_step;
+  const int32_t minor_start = x_major ? from.y : from.x;
+  const int32_t minor_step = x_major ? y_step : 1;
+  int32_t run_start = major_start;
+  int32_t run_minor = minor_start;
+  for (int32_t i = 1; i <= longer + 1; ++i) {
+    int32_t minor = run_minor;
+    if (i <= longer) {
       remainder += 4 * shorter;
       if (remainder >= divisor) {
         remainder -= divisor;
         ++moved;
       }
-      const int32_t y = from.y + y_step * moved;
-      if (y != run_y) {
-        span(run_y, run_start, from.x + i - 1, colour);
-        run_start = from.x + i;
-        run_y = y;
+      minor = minor_start + minor_step * moved;
+    }
+    if (minor != run_minor || i > longer) {
+      const int32_t run_end = major_start + major_step * (i - 1);
+      if (x_major) {
+        span(run_minor, run_start, run_end, colour);
+      } else {
+        column(run_minor, major_step > 0 ? run_start : run_end,
+               major_step > 0 ? run_end : run_start, colour);
       }
-    }
-    span(run_y, run_start, to.x, colour);
-    return;
-  }
-  // Pixels of one column form a run: draw each run as a column.
-  int32_t run_start = from.y;
-  int32_t run_x = from.x;
-  for (int32_t i = 1; i <= longer; ++i) {
-    remainder += 4 * shorter;
-    if (remainder >= divisor) {
-      remainder -= divisor;
-      ++moved;
-    }
-    const int32_t x = from.x + moved;
-    if (x != run_x) {
-      const int32_t run_end = from.y + y_step * (i - 1);
-      column(run_x, y_step > 0 ? run_start : run_end, y_step > 0 ? run_end : run_start, colour);
-      run_start = from.y + y_step * i;
-      run_x = x;
+      run_start = run_end + major_step;
+      run_minor = minor;
     }
   }
-  const int32_t last = to.y;
-  column(run_x, y_step > 0 ? run_start : last, y_step > 0 ? last : run_start, colour);
 }
 
 void box(Point corner, Point opposite, uint8_t colour) {
@@ -176,10 +188,12 @@ void box(Point corner, Point opposite, uint8_t colour) {
 }
 
 void filled_box(Point corner, Point opposite, uint8_t colour) {
-  const int16_t left = min16(corner.x, opposite.x), right = max16(corner.x, opposite.x);
-  const int32_t top = max16(min16(corner.y, opposite.y), 0);
-  const int32_t bottom = min16(max16(corner.y, opposite.y), height - 1);
-  for (int32_t y = top; y <= bottom; ++y) span(y, left, right, colour);
+  const int16_t left = max16(min16(corner.x, opposite.x), 0);
+  const int16_t right = min16(max16(corner.x, opposite.x), width - 1);
+  const int16_t top = max16(min16(corner.y, opposite.y), 0);
+  const int16_t bottom = min16(max16(corner.y, opposite.y), height - 1);
+  if (left > right || top > bottom) return;
+  platform::fill_rows(top, bottom, left, right, colour);
 }
 
 bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
@@ -191,36 +205,60 @@ bool flood_fill(Point seed, uint8_t paint, uint8_t border) {
   // searched for runs still to be painted, and runs that reach past the segment's ends turn
   // back towards row y as well. A run's pixels are not read again while its row is searched,
   // since the search only moves on to the right of it.
+  //
+  // A run that is exactly its segment again, one row on, would be stacked and taken straight
+  // back: the search follows it instead, row after row, and paints those rows as one block when
+  // the column of them ends. Only the row past the block is read meanwhile, never a row of it.
+  __builtin_memset(stops + platform::fill_stop_bytes, 0xFF, 8);
   stack_depth = 0;
   overflowed = false;
   push(seed.y, seed.x, seed.x, 1);
   push(static_cast<int16_t>(seed.y + 1), seed.x, seed.x, -1);
 
   while (stack_depth > 0) {
-    const Segment s = stack[--stack_depth];
-    const int16_t y = static_cast<int16_t>(s.y + s.dy);
-    platform::read_fill_stops(y, border, paint, stops);
-
-    int16_t x = s.x_first;
-    bool in_run = !stop_at(x);
-    int16_t left = in_run ? static_cast<int16_t>(scan_left_to_stop(x) + 1) : x;
-    while (x <= s.x_last) {
-      if (in_run) {
-        const int16_t right = static_cast<int16_t>(scan_right(x, width - 1, true) - 1);
-        platform::fill_span(y, left, right, paint);
-        push(y, left, right, s.dy);
-        if (left < s.x_first) {
-          push(y, left, static_cast<int16_t>(s.x_first - 1), static_cast<int16_t>(-s.dy));
-        }
-        if (right > s.x_last) {
-          push(y, static_cast<int16_t>(s.x_last + 1), right, static_cast<int16_t>(-s.dy));
-        }
-        x = static_cast<int16_t>(right + 1);
+    Segment s = stack[--stack_depth];
+    const int x_first = s.x_first;
+    const int x_last = s.x_last;
+    const int block_first = s.y + s.dy;  // rows from here to s.y are found and not yet painted
+    for (;;) {
+      const int y = s.y + s.dy;
+      platform::read_fill_stops(static_cast<int16_t>(y), border, paint, stops);
+      int x = x_first;
+      int left;
+      if (stop_at(x)) {
+        x = scan_to_open(x, x_last);
+        left = x;
+      } else {
+        left = scan_left_to_stop(x) + 1;
       }
-      x = scan_right(x, s.x_last, false);
-      if (x > s.x_last) break;
-      left = x;
-      in_run = true;
+      if (x > x_last) break;
+      int right = run_end(x) - 1;
+      const int next_y = y + s.dy;
+      if (left == x_first && right == x_last && next_y >= 0 && next_y < height &&
+          stack_depth < stack_capacity) {
+        if (stack_depth + 1 > high_water) high_water = stack_depth + 1;
+        s.y = static_cast<int16_t>(y);
+        continue;
+      }
+      for (;;) {
+        platform::fill_span(static_cast<int16_t>(y), static_cast<int16_t>(left),
+                            static_cast<int16_t>(right), paint);
+        push(y, left, right, s.dy);
+        if (left < x_first) push(y, left, x_first - 1, -s.dy);
+        if (right > x_last) push(y, x_last + 1, right, -s.dy);
+        // right + 1 is a stop pixel or off the row
+        if (right + 2 > x_last) break;
+        x = scan_to_open(right + 2, x_last);
+        if (x > x_last) break;
+        left = x;
+        right = run_end(x) - 1;
+      }
+      break;
+    }
+    if (s.y != block_first - s.dy) {
+      platform::fill_rows(static_cast<int16_t>(s.dy > 0 ? block_first : s.y),
+                          static_cast<int16_t>(s.dy > 0 ? s.y : block_first), s.x_first,
+                          s.x_last, paint);
     }
     if (overflowed) return false;
   }

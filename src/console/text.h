@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-struct Text {
+// Packed: the program holds some ninety of them, and every byte of the DOS file counts.
+struct [[gnu::packed]] Text {
   const char* chars;
   uint8_t length;
 };

@@ -17,7 +17,15 @@ constexpr ErrorKind overflow_error{6, text("Overflow")};
 constexpr ErrorKind zero_divide_error{11, text("Division by zero")};
 constexpr ErrorKind illegal_error{5, text("Illegal function call")};
 
-const fpu::Unit* chosen = &soft_float::emulated_unit;
+// The emulation the program runs on. A build that defines VELDRANOX_RUN_WORD_ONLY (the DOS one,
+// where every byte counts) takes the one for the run's control word alone.
+#ifdef VELDRANOX_RUN_WORD_ONLY
+constexpr const fpu::Unit* emulation = &soft_float::run_word_unit;
+#else
+constexpr const fpu::Unit* emulation = &soft_float::emulated_unit;
+#endif
+
+const fpu::Unit* chosen = emulation;
 FloatMode chosen_mode = FloatMode::SoftwareEmulation;
 
 // The program reaches the unit through these: each notes where it was called from, so that the
@@ -127,7 +135,7 @@ ErrorKind classify(uint16_t status_word) {
 bool init_floating_point(FloatMode& mode) {
   const bool emulate = no87_requested() || (platform::equipment_word() & equipment_float_unit) == 0;
   if (emulate) {
-    chosen = &soft_float::emulated_unit;
+    chosen = emulation;
     soft_float::set_error_handler(&program_float_error);
     mode = FloatMode::SoftwareEmulation;
   } else {

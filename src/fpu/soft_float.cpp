@@ -28,6 +28,14 @@ constexpr uint8_t to_nearest = 0;
 constexpr uint8_t toward_minus = 1;
 constexpr uint8_t toward_plus = 2;
 
+// The arithmetic and the unit are written once for any control word. Instantiated with
+// run_word_only, they take the run's control word as a constant, whatever word they are given or
+// the unit holds, and the compiler leaves out the precisions, roundings and masks it never has.
+template <bool run_word_only>
+constexpr uint16_t in_force(uint16_t control_word) {
+  return run_word_only ? fpu::run_control_word : control_word;
+}
+
 enum class Kind : uint8_t {
   zero,
   denormal,  // pseudo-denormals too: the 387 and later take them as denormal operands
@@ -38,7 +46,7 @@ enum class Kind : uint8_t {
   unsupported  // unnormals, pseudo-infinities, pseudo-NaNs
 };
 
-Kind kind_of(Extended x) {
+Kind kind_of(const Extended& x) {
   uint16_t exponent = x.sign_exponent & exponent_mask;
   if (exponent == 0) return x.significand == 0 ? Kind::zero : Kind::denormal;
   if (!(x.significand & integer_bit)) return Kind::unsupported;
@@ -51,7 +59,7 @@ bool is_nan(Kind kind) {
   return kind == Kind::quiet_nan || kind == Kind::signalling_nan;
 }
 
-bool negative(Extended x) {
+bool negative(const Extended& x) {
   return (x.sign_exponent & sign_bit) != 0;
 }
 
@@ -81,7 +89,7 @@ Unpacked normalise(uint64_t significand, int32_t exponent) {
 }
 
 // A denormal's exponent field 0 counts as 1, its integer bit as clear.
-Unpacked unpack(Extended x) {
+Unpacked unpack(const Extended& x) {
   int32_t exponent = x.sign_exponent & exponent_mask;
   return normalise(x.significand, exponent == 0 ? 1 : exponent);
 }
@@ -153,8 +161,10 @@ bool is_masked(uint16_t control_word, uint16_t flag) {
 // Rounds significand * 2^(exponent - 63) plus low below it (bits further down folded into low's
 // lowest bit) into the format. Tininess and overflow are judged after rounding to the precision
 // with an unbounded exponent, as the x87 does.
+template <bool run_word_only>
 Result round_value(bool minus, uint64_t significand, uint64_t low, int32_t exponent,
                    const Format& format, uint16_t control_word) {
+  control_word = in_force<run_word_only>(control_word);
   uint8_t mode = rounding_mode(control_word);
   uint8_t dropped = 64 - format.precision;
   Rounding n = round_off(significand, low, dropped, minus, mode);
@@ -214,7 +224,7 @@ constexpr Format single_format = {24, 0xFE};
 
 // The NaN an operation on NaNs gives: a quiet NaN operand before a signalling one, else the one
 // with the larger significand, quietened; of two with the same significand, the positive one.
-Extended nan_result(Extended a, Kind a_kind, Extended b, Kind b_kind) {
+Extended nan_result(const Extended& a, Kind a_kind, const Extended& b, Kind b_kind) {
   Extended pick = a;
   if (is_nan(a_kind) && is_nan(b_kind)) {
     if (a_kind != b_kind) {
@@ -236,6 +246,7 @@ struct Narrowed {
   uint64_t significand;  // 64-bit frame
 };
 
+template <bool run_word_only>
 Narrowed narrow(Extended value, const Format& format, int32_t bias, uint16_t control_word,
                 uint16_t& status, bool& indefinite_result) {
   set_c1(status, false);
@@ -261,8 +272,8 @@ Narrowed narrow(Extended value, const Format& format, int32_t bias, uint16_t con
       break;
   }
   Unpacked u = unpack(value);
-  Result r = round_value(out.sign != 0, u.significand, 0, u.exponent - extended_bias + bias, format,
-                         control_word);
+  Result r = round_value<run_word_only>(out.sign != 0, u.significand, 0,
+                                        u.exponent - extended_bias + bias, format, control_word);
   status |= r.flags;
   set_c1(status, r.up);
   out.exponent = r.exponent;
@@ -320,24 +331,32 @@ Extended from_double(uint64_t bits) {
                (bits & 0xFFFFFFFFFFFFF) << 11, double_bias);
 }
 
-uint32_t to_single(Extended value, uint16_t control_word, uint16_t& status) {
+namespace {
+
+template <bool run_word_only>
+uint32_t single_store(Extended value, uint16_t control_word, uint16_t& status) {
   bool indefinite_result;
-  Narrowed n = narrow(value, single_format, single_bias, control_word, status, indefinite_result);
+  Narrowed n = narrow<run_word_only>(value, single_format, single_bias, control_word, status,
+                                     indefinite_result);
   if (indefinite_result) return single_indefinite;
   return static_cast<uint32_t>(n.sign << 31) | (static_cast<uint32_t>(n.exponent) << 23) |
          (static_cast<uint32_t>(n.significand >> 40) & 0x7FFFFF);
 }
 
-uint64_t to_double(Extended value, uint16_t control_word, uint16_t& status) {
+template <bool run_word_only>
+uint64_t double_store(Extended value, uint16_t control_word, uint16_t& status) {
   bool indefinite_result;
-  Narrowed n = narrow(value, double_format, double_bias, control_word, status, indefinite_result);
+  Narrowed n = narrow<run_word_only>(value, double_format, double_bias, control_word, status,
+                                     indefinite_result);
   if (indefinite_result) return double_indefinite;
   return (n.sign << 63) | (static_cast<uint64_t>(n.exponent) << 52) |
          ((n.significand >> 11) & 0xFFFFFFFFFFFFF);
 }
 
-Extended divide(Extended a, Extended b, uint16_t control_word, uint16_t& status,
-                SignificandDivider divider) {
+template <bool run_word_only>
+Extended divided(const Extended& a, const Extended& b, uint16_t control_word, uint16_t& status,
+                 SignificandDivider divider) {
+  control_word = in_force<run_word_only>(control_word);
   set_c1(status, false);
   Kind a_kind = kind_of(a);
   Kind b_kind = kind_of(b);
@@ -394,11 +413,26 @@ Extended divide(Extended a, Extended b, uint16_t control_word, uint16_t& status,
   }
   if (q.inexact) low |= 1;
 
-  Result r = round_value(sign != 0, significand, low, exponent, extended_format(control_word),
-                         control_word);
+  Result r = round_value<run_word_only>(sign != 0, significand, low, exponent,
+                                        extended_format(control_word), control_word);
   status |= r.flags;
   set_c1(status, r.up);
   return {r.significand, static_cast<uint16_t>(sign | (r.exponent & exponent_mask))};
+}
+
+}  // namespace
+
+uint32_t to_single(Extended value, uint16_t control_word, uint16_t& status) {
+  return single_store<false>(value, control_word, status);
+}
+
+uint64_t to_double(Extended value, uint16_t control_word, uint16_t& status) {
+  return double_store<false>(value, control_word, status);
+}
+
+Extended divide(Extended a, Extended b, uint16_t control_word, uint16_t& status,
+                SignificandDivider divider) {
+  return divided<false>(a, b, control_word, status, divider);
 }
 
 // The emulated unit: eight physical registers, TOP in the status word, two tag bits per register.
@@ -441,13 +475,13 @@ bool is_empty(uint8_t index) {
   return tag(index) == tag_empty;
 }
 
-void put(uint8_t index, Extended value) {
+void put(uint8_t index, const Extended& value) {
   registers[physical(index)] = value;
   Kind kind = kind_of(value);
   set_tag(index, kind == Kind::normal ? tag_valid : kind == Kind::zero ? tag_zero : tag_special);
 }
 
-void push(Extended value) {
+void push(const Extended& value) {
   set_top(top() - 1);
   put(0, value);
 }
@@ -457,12 +491,14 @@ void pop() {
   set_top(top() + 1);
 }
 
+template <bool run_word_only>
 bool unmasked(uint16_t flags) {
-  return (flags & ~unit_control & exception_flags) != 0;
+  return (flags & ~in_force<run_word_only>(unit_control) & exception_flags) != 0;
 }
 
+template <bool run_word_only>
 void update_summary() {
-  if (unmasked(unit_status)) {
+  if (unmasked<run_word_only>(unit_status)) {
     unit_status |= error_summary | busy;
   } else {
     unit_status &= static_cast<uint16_t>(~(error_summary | busy));
@@ -470,10 +506,11 @@ void update_summary() {
 }
 
 // Records what an instruction raised; an unmasked exception goes to the handler at once.
+template <bool run_word_only>
 void signal(uint16_t flags) {
   unit_status |= flags;
-  update_summary();
-  if (unmasked(flags) && error_handler != nullptr) error_handler(unit_status);
+  update_summary<run_word_only>();
+  if (unmasked<run_word_only>(flags) && error_handler != nullptr) error_handler(unit_status);
 }
 
 void set_unit_c1(bool on) {
@@ -481,12 +518,13 @@ void set_unit_c1(bool on) {
 }
 
 // The load's own exceptions: a denormal source, and a signalling NaN, loaded quietened.
+template <bool run_word_only>
 void load(Extended value, bool denormal_source) {
   set_unit_c1(false);
   if (!is_empty(7)) {
     set_unit_c1(true);
-    if (!unmasked(fpu::invalid_operation)) push(indefinite);
-    signal(fpu::invalid_operation | fpu::stack_fault);
+    if (!unmasked<run_word_only>(fpu::invalid_operation)) push(indefinite);
+    signal<run_word_only>(fpu::invalid_operation | fpu::stack_fault);
     return;
   }
   uint16_t flags = denormal_source ? fpu::denormal_operand : 0;
@@ -494,8 +532,8 @@ void load(Extended value, bool denormal_source) {
     flags |= fpu::invalid_operation;
     value.significand |= quiet_bit;
   }
-  if (!unmasked(flags)) push(value);
-  signal(flags);
+  if (!unmasked<run_word_only>(flags)) push(value);
+  signal<run_word_only>(flags);
 }
 
 uint32_t single_bits(const volatile float* source) {
@@ -514,64 +552,71 @@ void emulated_reset() {
   unit_divider = exact_divide;
 }
 
+template <bool run_word_only>
 void emulated_set_control_word(uint16_t control_word) {
   unit_control = control_word;
-  update_summary();
+  update_summary<run_word_only>();
   // A flag already set that the new word unmasks is reported now, not at some later wait.
-  if (unmasked(unit_status) && error_handler != nullptr) error_handler(unit_status);
+  if (unmasked<run_word_only>(unit_status) && error_handler != nullptr) error_handler(unit_status);
 }
 
+template <bool run_word_only>
 void emulated_load_single(const volatile float* source) {
   uint32_t bits = single_bits(source);
-  load(from_single(bits), single_is_denormal(bits));
+  load<run_word_only>(from_single(bits), single_is_denormal(bits));
 }
 
+template <bool run_word_only>
 void emulated_load_double(const volatile double* source) {
   double value = *source;
   uint64_t bits = __builtin_bit_cast(uint64_t, value);
   bool denormal = (bits & 0x7FF0000000000000) == 0 && (bits & 0xFFFFFFFFFFFFF) != 0;
-  load(from_double(bits), denormal);
+  load<run_word_only>(from_double(bits), denormal);
 }
 
 // A store that pops. Under a masked stack underflow the indefinite goes to memory; an unmasked
 // invalid operation, overflow or underflow leaves memory and stack alone.
-template <typename Bits, typename Target>
+template <bool run_word_only, typename Bits, typename Target>
 void store_pop(Target* target, Bits indefinite_bits,
                Bits (*convert)(Extended, uint16_t, uint16_t&)) {
   set_unit_c1(false);
   if (is_empty(0)) {
-    if (!unmasked(fpu::invalid_operation)) {
+    if (!unmasked<run_word_only>(fpu::invalid_operation)) {
       *target = __builtin_bit_cast(std::remove_volatile_t<Target>, indefinite_bits);
       pop();
     }
-    signal(fpu::invalid_operation | fpu::stack_fault);
+    signal<run_word_only>(fpu::invalid_operation | fpu::stack_fault);
     return;
   }
   uint16_t raised = 0;
   Bits bits = convert(registers[physical(0)], unit_control, raised);
   set_unit_c1((raised & condition_c1) != 0);
   raised &= exception_flags;
-  if (!unmasked(raised & (fpu::invalid_operation | fpu::overflow | fpu::underflow))) {
+  if (!unmasked<run_word_only>(raised &
+                               (fpu::invalid_operation | fpu::overflow | fpu::underflow))) {
     *target = __builtin_bit_cast(std::remove_volatile_t<Target>, bits);
     pop();
   }
-  signal(raised);
+  signal<run_word_only>(raised);
 }
 
+template <bool run_word_only>
 void emulated_store_single_pop(volatile float* target) {
-  store_pop<uint32_t>(target, single_indefinite, to_single);
+  store_pop<run_word_only, uint32_t>(target, single_indefinite, single_store<run_word_only>);
 }
 
+template <bool run_word_only>
 void emulated_store_double_pop(volatile double* target) {
-  store_pop<uint64_t>(target, double_indefinite, to_double);
+  store_pop<run_word_only, uint64_t>(target, double_indefinite, double_store<run_word_only>);
 }
 
+template <bool run_word_only>
 void emulated_divide_by_single(const volatile float* divisor) {
   uint32_t bits = single_bits(divisor);
   set_unit_c1(false);
   if (is_empty(0)) {
-    if (!unmasked(fpu::invalid_operation)) put(0, indefinite);
-    signal(fpu::invalid_operation | fpu::stack_fault);
+    if (!unmasked<run_word_only>(fpu::invalid_operation)) put(0, indefinite);
+    signal<run_word_only>(fpu::invalid_operation | fpu::stack_fault);
     return;
   }
   Extended dividend = registers[physical(0)];
@@ -581,22 +626,24 @@ void emulated_divide_by_single(const volatile float* divisor) {
   uint16_t raised = 0;
   if (single_is_denormal(bits) && !is_nan(dividend_kind) && dividend_kind != Kind::unsupported) {
     raised = fpu::denormal_operand;
-    if (unmasked(raised)) {
-      signal(raised);
+    if (unmasked<run_word_only>(raised)) {
+      signal<run_word_only>(raised);
       return;
     }
   }
-  Extended quotient = divide(dividend, from_single(bits), unit_control, raised, unit_divider);
+  Extended quotient =
+      divided<run_word_only>(dividend, from_single(bits), unit_control, raised, unit_divider);
   set_unit_c1((raised & condition_c1) != 0);
   raised &= exception_flags;
-  if (!unmasked(raised & (fpu::invalid_operation | fpu::denormal_operand | fpu::zero_divide))) {
+  if (!unmasked<run_word_only>(
+          raised & (fpu::invalid_operation | fpu::denormal_operand | fpu::zero_divide))) {
     put(0, quotient);
   }
-  signal(raised);
+  signal<run_word_only>(raised);
 }
 
 // -1, 0, 1 for below, equal, above; both finite or infinite, neither a NaN.
-int8_t order(Extended a, Extended b) {
+int8_t order(const Extended& a, const Extended& b) {
   Kind a_kind = kind_of(a);
   Kind b_kind = kind_of(b);
   if (a_kind == Kind::zero && b_kind == Kind::zero) return 0;
@@ -626,16 +673,17 @@ void set_condition(uint16_t codes) {
   unit_status = static_cast<uint16_t>((unit_status & ~condition_codes) | codes);
 }
 
+template <bool run_word_only>
 uint16_t emulated_compare_and_pop() {
   constexpr uint16_t unordered = fpu::condition_c3 | fpu::condition_c2 | fpu::condition_c0;
   set_unit_c1(false);
   if (is_empty(0) || is_empty(1)) {
-    if (!unmasked(fpu::invalid_operation)) {
+    if (!unmasked<run_word_only>(fpu::invalid_operation)) {
       set_condition(unordered);
       pop();
       pop();
     }
-    signal(fpu::invalid_operation | fpu::stack_fault);
+    signal<run_word_only>(fpu::invalid_operation | fpu::stack_fault);
     return unit_status;
   }
   Extended left = registers[physical(0)];
@@ -654,12 +702,12 @@ uint16_t emulated_compare_and_pop() {
     int8_t side = order(left, right);
     codes = side == 0 ? fpu::condition_c3 : side < 0 ? fpu::condition_c0 : 0;
   }
-  if (!unmasked(raised)) {
+  if (!unmasked<run_word_only>(raised)) {
     set_condition(codes);
     pop();
     pop();
   }
-  signal(raised);
+  signal<run_word_only>(raised);
   return unit_status;
 }
 
@@ -677,13 +725,26 @@ uint8_t emulated_registers_in_use() {
 
 constinit const fpu::Unit emulated_unit = {
     emulated_reset,
-    emulated_set_control_word,
-    emulated_load_single,
-    emulated_store_single_pop,
-    emulated_load_double,
-    emulated_store_double_pop,
-    emulated_divide_by_single,
-    emulated_compare_and_pop,
+    emulated_set_control_word<false>,
+    emulated_load_single<false>,
+    emulated_store_single_pop<false>,
+    emulated_load_double<false>,
+    emulated_store_double_pop<false>,
+    emulated_divide_by_single<false>,
+    emulated_compare_and_pop<false>,
+    emulated_wait,
+    emulated_registers_in_use,
+};
+
+const fpu::Unit run_word_unit = {
+    emulated_reset,
+    emulated_set_control_word<true>,
+    emulated_load_single<true>,
+    emulated_store_single_pop<true>,
+    emulated_load_double<true>,
+    emulated_store_double_pop<true>,
+    emulated_divide_by_single<true>,
+    emulated_compare_and_pop<true>,
     emulated_wait,
     emulated_registers_in_use,
 };

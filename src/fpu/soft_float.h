@@ -57,6 +57,11 @@ Extended divide(Extended a, Extended b, uint16_t control_word, uint16_t& status,
 // An eight-register stack machine running the probe's instructions with the arithmetic above.
 extern const fpu::Unit emulated_unit;
 
+// The same unit (the same registers and status) for the run's control word alone: its arithmetic
+// and masks are those of fpu::run_control_word whatever control word it holds, so a build that
+// needs no other carries only what that word needs.
+extern const fpu::Unit run_word_unit;
+
 // Where an exception that is unmasked in the control word goes, at once, with the status word as
 // it then stands (error summary and busy set). The handler need not return. With none set, the
 // status bits are only recorded.

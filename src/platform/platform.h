@@ -48,6 +48,8 @@ void put_glyph(uint8_t row, uint8_t column, const uint8_t* pattern, uint8_t colo
 // Row y from x_first to x_last in one colour, clipped to the screen: any part off it, or all of
 // the span, is left out.
 void fill_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t colour);
+// The same span on every row from y_first to y_last, all on the screen: one call for a block.
+void fill_rows(int16_t y_first, int16_t y_last, int16_t x_first, int16_t x_last, uint8_t colour);
 void fill_column(int16_t x, int16_t y_first, int16_t y_last, uint8_t colour);  // on the screen
 // Row y as 80 bytes of stop bits for a fill (bit 7 of byte i is pixel 8i): set where the pixel
 // is the border or the paint colour. A whole row at a time, so that a planar display can answer

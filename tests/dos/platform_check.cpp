@@ -150,6 +150,24 @@ void check_graphics() {
   }
   check(rows_match_model(), "graphics: columns read back as drawn");
 
+  // Blocks of spans, each within one modelled band of rows, of every alignment and width.
+  for (int n = 0; n < 300; ++n) {
+    const int band = random_below(3);
+    const int16_t y_first = static_cast<int16_t>(modelled_rows[band] + random_below(8));
+    const int16_t y_last =
+        static_cast<int16_t>(y_first + random_below(modelled_rows[band] + 8 - y_first));
+    const int16_t x_first = static_cast<int16_t>(random_below(640));
+    const int16_t x_last =
+        static_cast<int16_t>(x_first + random_below(n % 5 == 0 ? 640 - x_first : 24));
+    const int16_t x_end = x_last > 639 ? 639 : x_last;
+    const uint8_t colour = static_cast<uint8_t>(random_below(16));
+    platform::fill_rows(y_first, y_last, x_first, x_end, colour);
+    for (int16_t y = y_first; y <= y_last; ++y) {
+      for (int x = x_first; x <= x_end; ++x) model_row(y)[x] = colour;
+    }
+  }
+  check(rows_match_model(), "graphics: blocks of spans read back as drawn");
+
   // Partial reads start and end anywhere.
   bool partial_ok = true;
   for (int n = 0; n < 200; ++n) {

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,6 +165,9 @@ Extended emulated_top() {
 const Side hardware = {"x87", &x87::unit, hardware_status, hardware_top};
 const Side emulation = {"emulation", &soft_float::emulated_unit, soft_float::status_word,
                         emulated_top};
+// The emulation for the run's control word alone (the DOS build's): right only under that word.
+const Side run_word_emulation = {"emulation for the run's control word", &soft_float::run_word_unit,
+                                 soft_float::status_word, emulated_top};
 
 // Every combination of precision control (24, 53, 64 bits) and rounding control, all masked.
 std::vector<uint16_t> every_mode() {
@@ -346,8 +350,8 @@ uint32_t random_single(std::mt19937_64& rng) {
   }
 }
 
-TEST_F(HostUnitTest, ProbeOperandsGiveTheKnownQuotientOnBothUnits) {
-  for (const Side* side : {&hardware, &emulation}) {
+TEST_F(HostUnitTest, ProbeOperandsGiveTheKnownQuotientOnEveryUnit) {
+  for (const Side* side : {&hardware, &emulation, &run_word_emulation}) {
     SCOPED_TRACE(side->name);
     ProbeRun run = run_probe_sequence(*side, 0x4A800BF6, 0x4A3FFFFC, fpu::run_control_word);
     EXPECT_EQ(run.quotient, (Extended{0xAABAA0E3E35A14BD, 0x3FFF}));
@@ -433,15 +437,21 @@ TEST_F(HostUnitTest, DoubleRoundingCasesMatch) {
 
 // Zeros, denormals, the largest and smallest normals, infinities and NaNs through the whole
 // sequence, under every mode.
-TEST_F(HostUnitTest, SpecialSinglesMatch) {
-  const uint32_t magnitudes[] = {0x00000000, 0x00000001, 0x00400000, 0x007FFFFF, 0x00800000,
-                                 0x3F800000, 0x3FC00000, 0x40400000, 0x7F7FFFFF, 0x7F800000,
-                                 0x7FC00000, 0x7FC00001, 0x7FE00000, 0x7F800001, 0x7FA00000};
+// Each magnitude with both signs.
+std::vector<uint32_t> both_signs(std::initializer_list<uint32_t> magnitudes) {
   std::vector<uint32_t> values;
   for (uint32_t m : magnitudes) {
     values.push_back(m);
     values.push_back(m | 0x80000000);
   }
+  return values;
+}
+
+TEST_F(HostUnitTest, SpecialSinglesMatch) {
+  const std::vector<uint32_t> values =
+      both_signs({0x00000000, 0x00000001, 0x00400000, 0x007FFFFF, 0x00800000, 0x3F800000,
+                  0x3FC00000, 0x40400000, 0x7F7FFFFF, 0x7F800000, 0x7FC00000, 0x7FC00001,
+                  0x7FE00000, 0x7F800001, 0x7FA00000});
   Mismatches found;
   for (uint16_t control_word : every_mode()) {
     for (uint32_t a : values) {
@@ -660,9 +670,11 @@ struct Observation {
   uint8_t in_use;
 };
 
-std::vector<Observation> run_script(const Side& side, const std::vector<Step>& steps) {
+std::vector<Observation> run_script(const Side& side, const std::vector<Step>& steps,
+                                    uint16_t control_word = fpu::initial_control_word) {
   std::vector<Observation> seen;
   side.unit->reset();
+  side.unit->set_control_word(control_word);
   for (const Step& step : steps) {
     volatile float single = std::bit_cast<float>(static_cast<uint32_t>(step.bits));
     volatile double wide = std::bit_cast<double>(step.bits);
@@ -982,6 +994,45 @@ TEST(FloatEmulation, ASubstitutedDividerIsUsedUntilReset) {
 
   ProbeRun after = run_probe_sequence(emulation, 0x4A800BF6, 0x4A3FFFFC, fpu::run_control_word);
   EXPECT_EQ(after.stored, sound.stored);
+}
+
+// The emulation for the run's control word alone against the general one under that word,
+// unmasked exceptions included (no handler: their bits are only recorded, as both units do).
+TEST(FloatEmulation, RunWordUnitMatchesTheGeneralOneUnderTheRunControlWord) {
+  soft_float::set_error_handler(nullptr);
+  std::vector<uint32_t> singles =
+      both_signs({0x00000000, 0x00000001, 0x007FFFFF, 0x00800000, 0x3F800000, 0x3FC00000,
+                  0x40400000, 0x4A800BF6, 0x4A3FFFFC, 0x7F7FFFFF, 0x7F800000, 0x7FC00000,
+                  0x7F800001, 0x0DA24260, 0x72E6F4B1});
+  std::mt19937_64 rng(0x5EED0003);
+  for (int i = 0; i < 20000; ++i) singles.push_back(random_single(rng));
+
+  Mismatches found;
+  for (size_t i = 0; i + 1 < singles.size(); ++i) {
+    const size_t j = i < 30 ? (i * 7 + 3) % 30 : i + 1;
+    for (uint32_t divisor : {singles[j], singles[(i + 1) % 30]}) {
+      ProbeRun general = run_probe_sequence(emulation, singles[i], divisor, fpu::run_control_word);
+      ProbeRun run_word =
+          run_probe_sequence(run_word_emulation, singles[i], divisor, fpu::run_control_word);
+      std::string text = differences(general, run_word);
+      if (!text.empty()) found.add(hex(singles[i]) + " / " + hex(divisor) + ":" + text);
+    }
+  }
+  for (const Script& script : stack_scripts()) {
+    std::vector<Observation> general = run_script(emulation, script.steps, fpu::run_control_word);
+    std::vector<Observation> run_word =
+        run_script(run_word_emulation, script.steps, fpu::run_control_word);
+    for (size_t i = 0; i < general.size(); ++i) {
+      if (general[i].status != run_word[i].status || general[i].result != run_word[i].result ||
+          general[i].in_use != run_word[i].in_use) {
+        found.add(std::string(script.name) + ", step " + std::to_string(i) + ": status " +
+                  hex(general[i].status) + " vs " + hex(run_word[i].status) + ", result " +
+                  hex(general[i].result) + " vs " + hex(run_word[i].result));
+      }
+    }
+  }
+  soft_float::emulated_unit.reset();
+  EXPECT_EQ(found.count, 0) << found.first;
 }
 
 }  // namespace

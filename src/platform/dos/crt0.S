@@ -88,7 +88,8 @@ _start:
         .ascii "VELDRANOX needs a 386 or later processor.\r\n$"
 
 
-// void dos_call_interrupt(uint32_t number, dos::Registers* regs)
+// void dos_call_interrupt(uint32_t number, dos::Registers* regs), number in EAX, regs in EDX
+// (the C++ code is compiled with -mregparm=3 -mrtd; no argument is on the stack).
 // Loads AX..ES from regs, issues INT number and stores every register it returns, flags included.
 // It keeps EBX, ESI, EDI and EBP whole, whatever the handler does to their upper halves, and
 // comes back on our own stack even from a handler that loses SS:SP (DOS 2 EXEC does).
@@ -103,12 +104,10 @@ dos_call_interrupt:
         pushl %esi
         pushl %edi
         pushw %es
-        movw %sp, %bp
-        movb 22(%bp), %al
         movb %al, .Lint_site + 1
         jmp .Lpatched
 .Lpatched:
-        movw 26(%bp), %si
+        movw %dx, %si
         pushw %si
         movw %sp, .Lsaved_sp
         movw 0(%si), %ax

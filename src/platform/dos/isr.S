@@ -9,7 +9,7 @@
 
         .code16
 
-// Runs the C++ function fn (cdecl, no arguments) on the handler stack. DS is ours; AX is lost.
+// Runs the C++ function fn (no arguments) on the handler stack. DS is ours; AX is lost.
 .macro CALL_ON_HANDLER_STACK fn
         movw %ss, .Lhandler_saved_ss
         movl %esp, .Lhandler_saved_esp
@@ -99,8 +99,9 @@ dos_overflow_handler:
         movzwl 36(%bp), %edx
         movl $dos_arithmetic_fault, %ecx
 
-// Runs the callback in ECX as fn(EAX, EDX) on the fault stack with interrupts on; if it comes
-// back, so does the interrupted code.
+// Runs the callback in ECX as fn(EAX, EDX) on the fault stack with interrupts on (the C++ code is
+// compiled with -mregparm=3: the first two arguments in EAX and EDX, none on the stack); if it comes back, so does
+// the interrupted code.
 .Lrun_fault:
         movw %ss, .Lfault_saved_ss
         movl %esp, .Lfault_saved_esp
@@ -108,8 +109,6 @@ dos_overflow_handler:
         movw %bx, %es
         movw %bx, %ss
         movl $.Lfault_stack_top, %esp
-        pushl %edx
-        pushl %eax
         sti
         cld
         calll *%ecx

@@ -2,8 +2,8 @@
 // buffer, graphics in the EGA planes at A000h (BIOS mode 0Eh, 640x200 in 16 colours).
 //
 // Graphics writes go through the graphics controller: write mode 2 with the bit mask for spans,
-// one plane at a time for glyph cells, write mode 1 (latch copies) for scrolling. Reads take one
-// plane at a time (read mode 0), so a flood fill reads a row as 4 bytes per 8 pixels. Every
+// one plane at a time for glyph cells, write mode 1 (latch copies) for scrolling. A flood fill
+// reads a row's stop bits in read mode 1 (colour compare), 8 pixels a byte. Every
 // routine leaves the controller in the BIOS's default state, so the BIOS teletype of DOS console
 // output still draws correctly over the chart.
 #include "platform/dos/dos.h"
@@ -91,10 +91,10 @@ void fill_bytes(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count
                : "memory");
 }
 
-void fill_words(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
+void fill_dwords(uint16_t segment, uint16_t offset, uint32_t value, uint16_t count) {
   uint32_t di = offset;
   uint32_t cx = count;
-  asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep stosw\n\tpopw %%es"
+  asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep stosl\n\tpopw %%es"
                : "+D"(di), "+c"(cx)
                : "a"(value), "r"(segment)
                : "memory");
@@ -113,15 +113,79 @@ void copy_within(uint16_t segment, uint16_t target, uint16_t source, uint16_t co
       : "memory");
 }
 
-// Copies count bytes from segment:source into the program's own memory.
-void copy_out(uint16_t segment, uint16_t source, uint8_t* target, uint16_t count) {
+// The colour-compare bits of a row (read mode 1: bit set where the pixel's planes, less the
+// "don't care" ones, equal colour) copied into target, four bytes a read; the read registers are
+// put back after.
+[[gnu::always_inline]] inline void compare_row(uint16_t row, uint8_t compared_planes,
+                                               uint8_t colour, void* target) {
   uint32_t di = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target));
-  uint32_t si = source;
-  uint32_t cx = count;
-  asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb\n\tpopw %%ds"
-               : "+D"(di), "+S"(si), "+c"(cx)
-               : "r"(segment)
-               : "memory");
+  uint32_t si = row;
+  uint32_t planes_and_colour = static_cast<uint32_t>(compared_planes << 8 | colour);
+  asm volatile(
+      "movw $0x3CE, %%dx\n\t"
+      "movb $7, %%al\n\tmovb %%bh, %%ah\n\toutw %%ax, %%dx\n\t"  // don't care
+      "movw $0x0805, %%ax\n\toutw %%ax, %%dx\n\t"                // read mode 1
+      "movb $2, %%al\n\tmovb %%bl, %%ah\n\toutw %%ax, %%dx\n\t"  // colour compare
+      "pushw %%ds\n\tmovw $0xA000, %%ax\n\tmovw %%ax, %%ds\n\tmovw %[words], %%cx\n\t"
+      "rep movsl\n\tpopw %%ds\n\t"
+      "movw $0x0F07, %%ax\n\toutw %%ax, %%dx\n\tmovw $0x0005, %%ax\n\toutw %%ax, %%dx"
+      : "+D"(di), "+S"(si), "+b"(planes_and_colour)
+      : [words] "i"(bytes_per_row / 4)
+      : "eax", "ecx", "edx", "memory", "cc");
+}
+
+// Pixels of either colour, in two passes: the second ORs its compare bits into the first's.
+[[gnu::noinline]] void compare_row_twice(uint16_t row, uint8_t border, uint8_t paint,
+                                         uint8_t* stops) {
+  compare_row(row, 0x0F, border, stops);
+  uint32_t di = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stops));
+  uint32_t si = row;
+  uint32_t planes_and_colour = static_cast<uint32_t>(0x0F00 | paint);
+  asm volatile(
+      "movw $0x3CE, %%dx\n\tmovb $2, %%al\n\tmovb %%bl, %%ah\n\toutw %%ax, %%dx\n\t"
+      "movw $0x0805, %%ax\n\toutw %%ax, %%dx\n\t"  // read mode 1, all planes compared
+      "pushw %%ds\n\tmovw $0xA000, %%ax\n\tmovw %%ax, %%ds\n\tmovw %[words], %%cx\n"
+      "1:\n\tlodsl\n\torl %%eax, %%es:(%%di)\n\taddw $4, %%di\n\tloop 1b\n\tpopw %%ds\n\t"
+      "movw $0x0005, %%ax\n\toutw %%ax, %%dx"
+      : "+D"(di), "+S"(si), "+b"(planes_and_colour)
+      : [words] "i"(bytes_per_row / 4)
+      : "eax", "ecx", "edx", "memory", "cc");
+}
+
+// The bytes of a span from first, between bytes on to its last, on rows rows from first's down,
+// in write mode 2: the two edge columns through their masks (the latches, loaded by a read, keep
+// the pixels outside them), then the whole bytes between, four a write with the mask open.
+// Leaves the write mode and mask as the BIOS sets them.
+void block_bytes(uint16_t first, uint16_t between, uint16_t rows, uint8_t left, uint8_t right,
+                 uint8_t colour) {
+  uint32_t di = first;
+  uint32_t rows_and_between = static_cast<uint32_t>(rows) << 16 | between;
+  uint32_t masks = static_cast<uint32_t>(right << 8 | left);
+  asm volatile(
+      "pushw %%es\n\tmovw $0xA000, %%ax\n\tmovw %%ax, %%es\n\t"
+      "movw $0x3CE, %%dx\n\tmovw $0x0205, %%ax\n\toutw %%ax, %%dx\n\t"  // write mode 2
+      "movb $8, %%al\n\tmovb %%bl, %%ah\n\toutw %%ax, %%dx\n\t"         // mask: left edge
+      "movl %%ecx, %%edx\n\tshrl $16, %%edx\n\tpushw %%di\n\tmovw %%si, %%ax\n"
+      "1:\n\tmovb %%es:(%%di), %%ah\n\tmovb %%al, %%es:(%%di)\n\taddw $80, %%di\n\t"
+      "decw %%dx\n\tjnz 1b\n\tpopw %%di\n\t"
+      "jcxz 4f\n\t"
+      "addw %%cx, %%di\n\tmovw $0x3CE, %%dx\n\t"
+      "movb $8, %%al\n\tmovb %%bh, %%ah\n\toutw %%ax, %%dx\n\t"  // mask: right edge
+      "movl %%ecx, %%edx\n\tshrl $16, %%edx\n\tpushw %%di\n\tmovw %%si, %%ax\n"
+      "2:\n\tmovb %%es:(%%di), %%ah\n\tmovb %%al, %%es:(%%di)\n\taddw $80, %%di\n\t"
+      "decw %%dx\n\tjnz 2b\n\tpopw %%di\n\t"
+      "subw %%cx, %%di\n\tincw %%di\n\tdecw %%cx\n\tjz 4f\n\t"
+      "movw $0x3CE, %%dx\n\tmovw $0xFF08, %%ax\n\toutw %%ax, %%dx\n\t"  // mask open
+      "movw %%cx, %%bx\n\tmovl %%ecx, %%edx\n\tshrl $16, %%edx\n\tmovl %%esi, %%eax\n"
+      "3:\n\tmovw %%bx, %%cx\n\tshrw $2, %%cx\n\trep stosl\n\t"
+      "movw %%bx, %%cx\n\tandw $3, %%cx\n\trep stosb\n\t"
+      "addw $80, %%di\n\tsubw %%bx, %%di\n\tdecw %%dx\n\tjnz 3b\n\t"
+      "movw $0x3CE, %%dx\n\tjmp 5f\n"
+      "4:\n\tmovw $0x3CE, %%dx\n\tmovw $0xFF08, %%ax\n\toutw %%ax, %%dx\n"
+      "5:\n\tmovw $0x0005, %%ax\n\toutw %%ax, %%dx\n\tpopw %%es"
+      : "+D"(di), "+c"(rows_and_between), "+b"(masks)
+      : "S"(colour * 0x01010101u)
+      : "eax", "edx", "memory", "cc");
 }
 
 void copy_font_half(uint8_t which, uint8_t first) {
@@ -132,14 +196,6 @@ void copy_font_half(uint8_t which, uint8_t first) {
   for (uint16_t i = 0; i < 128 * 8; ++i) {
     font[first + i / 8][i % 8] = peek(regs.es, static_cast<uint16_t>(regs.bp + i));
   }
-}
-
-// One byte of a span in write mode 2: the latches (loaded by the read) keep the pixels outside
-// the mask.
-void write_masked(uint16_t offset, uint8_t mask, uint8_t colour) {
-  controller(bit_mask_register, mask);
-  peek(graphics_memory, offset);
-  poke(graphics_memory, offset, colour);
 }
 
 }  // namespace
@@ -192,12 +248,13 @@ void restore_start_video_mode() {
 void clear_display(uint8_t attribute) {
   if (dos::mode == dos::graphics_mode) {
     dos::default_registers();
-    dos::fill_words(dos::graphics_memory, 0, 0, dos::graphics_bytes / 2);
+    dos::fill_dwords(dos::graphics_memory, 0, 0, dos::graphics_bytes / 4);
     return;
   }
   const uint16_t cells = static_cast<uint16_t>(dos::screen_rows() * dos::screen_columns());
-  dos::fill_words(dos::text_memory(), dos::peek_word(dos::bios_data, dos::bios_page_offset),
-                  static_cast<uint16_t>(attribute << 8 | ' '), cells);
+  // Two cells a write: a text row has an even number of columns.
+  dos::fill_dwords(dos::text_memory(), dos::peek_word(dos::bios_data, dos::bios_page_offset),
+                   (attribute << 8 | ' ') * 0x00010001u, static_cast<uint16_t>(cells / 2));
 }
 
 void set_cursor(uint8_t row, uint8_t column) {
@@ -248,89 +305,63 @@ const uint8_t* glyph_pattern(uint8_t character) {
 // The planes of the colour take the pattern, the other planes zero: two passes of eight writes.
 void put_glyph(uint8_t row, uint8_t column, const uint8_t* pattern, uint8_t colour) {
   if (row >= 25 || column >= dos::bytes_per_row) return;
-  const uint16_t base = static_cast<uint16_t>(row * 8 * dos::bytes_per_row + column);
+  uint32_t di = static_cast<uint32_t>(row * 8 * dos::bytes_per_row + column);
+  uint32_t si = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pattern));
   const uint8_t lit = static_cast<uint8_t>(colour & 0x0F);
   const uint8_t unlit = static_cast<uint8_t>(~colour & 0x0F);
-  if (lit != 0) {
-    dos::planes(lit);
-    for (uint8_t y = 0; y < 8; ++y) {
-      dos::poke(dos::graphics_memory, static_cast<uint16_t>(base + y * dos::bytes_per_row),
-                pattern[y]);
-    }
-  }
-  if (unlit != 0) {
-    dos::planes(unlit);
-    for (uint8_t y = 0; y < 8; ++y) {
-      dos::poke(dos::graphics_memory, static_cast<uint16_t>(base + y * dos::bytes_per_row), 0);
-    }
-  }
-  dos::planes(0x0F);
+  asm volatile(
+      "pushw %%es\n\tmovw $0xA000, %%ax\n\tmovw %%ax, %%es\n\tmovw $0x3C4, %%dx\n\t"
+      "testb %%bl, %%bl\n\tjz 1f\n\t"
+      "movb $2, %%al\n\tmovb %%bl, %%ah\n\toutw %%ax, %%dx\n\t"  // map mask: lit planes
+      ".irp i,0,1,2,3,4,5,6,7\n\tmovb \\i(%%si), %%al\n\tmovb %%al, %%es:\\i*80(%%di)\n\t.endr\n"
+      "1:\n\ttestb %%bh, %%bh\n\tjz 2f\n\t"
+      "movb $2, %%al\n\tmovb %%bh, %%ah\n\toutw %%ax, %%dx\n\t"  // the others
+      ".irp i,0,1,2,3,4,5,6,7\n\tmovb $0, %%es:\\i*80(%%di)\n\t.endr\n"
+      "2:\n\tmovw $0x0F02, %%ax\n\toutw %%ax, %%dx\n\tpopw %%es"
+      :
+      : "D"(di), "S"(si), "b"(static_cast<uint32_t>(unlit << 8 | lit))
+      : "eax", "edx", "memory", "cc");
 }
 
-// Every routine leaves the graphics controller as the BIOS sets it, so a span sets only the
-// write mode and the bit mask, and puts back only those.
+// Every routine leaves the graphics controller as the BIOS sets it, so a block of spans sets
+// only the write mode and the bit mask, and puts back only those.
+void fill_rows(int16_t y_first, int16_t y_last, int16_t x_first, int16_t x_last, uint8_t colour) {
+  const uint16_t between = static_cast<uint16_t>((x_last >> 3) - (x_first >> 3));
+  uint8_t left = static_cast<uint8_t>(0xFF >> (x_first & 7));
+  const uint8_t right = static_cast<uint8_t>(0xFF << (7 - (x_last & 7)));
+  if (between == 0) left &= right;
+  dos::block_bytes(static_cast<uint16_t>(y_first * dos::bytes_per_row + (x_first >> 3)), between,
+                   static_cast<uint16_t>(y_last - y_first + 1), left, right, colour);
+}
+
 void fill_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t colour) {
   if (y < 0 || y >= dos::height) return;
   if (x_first < 0) x_first = 0;
   if (x_last >= dos::width) x_last = dos::width - 1;
   if (x_first > x_last) return;
-  const uint16_t row = static_cast<uint16_t>(y * dos::bytes_per_row);
-  const uint16_t first = static_cast<uint16_t>(row + (x_first >> 3));
-  const uint16_t last = static_cast<uint16_t>(row + (x_last >> 3));
-  const uint8_t left = static_cast<uint8_t>(0xFF >> (x_first & 7));
-  const uint8_t right = static_cast<uint8_t>(0xFF << (7 - (x_last & 7)));
-  dos::controller(dos::mode_register, 2);
-  if (first == last) {
-    dos::write_masked(first, left & right, colour);
-  } else {
-    dos::write_masked(first, left, colour);
-    dos::write_masked(last, right, colour);
-    if (last - first > 1) {
-      dos::controller(dos::bit_mask_register, 0xFF);
-      dos::fill_bytes(dos::graphics_memory, static_cast<uint16_t>(first + 1), colour,
-                      static_cast<uint16_t>(last - first - 1));
-    }
-  }
-  dos::controller(dos::bit_mask_register, 0xFF);
-  dos::controller(dos::mode_register, 0);
+  fill_rows(y, y, x_first, x_last, colour);
 }
 
 // One pixel a row down a column: the bit mask is set once for them all.
 void fill_column(int16_t x, int16_t y_first, int16_t y_last, uint8_t colour) {
-  uint16_t offset = static_cast<uint16_t>(y_first * dos::bytes_per_row + (x >> 3));
-  dos::controller(dos::mode_register, 2);
-  dos::controller(dos::bit_mask_register, static_cast<uint8_t>(0x80 >> (x & 7)));
-  for (int16_t y = y_first; y <= y_last;
-       ++y, offset = static_cast<uint16_t>(offset + dos::bytes_per_row)) {
-    dos::peek(dos::graphics_memory, offset);  // loads the latches with the other seven pixels
-    dos::poke(dos::graphics_memory, offset, colour);
-  }
-  dos::controller(dos::bit_mask_register, 0xFF);
-  dos::controller(dos::mode_register, 0);
+  if (y_first > y_last) return;
+  dos::block_bytes(static_cast<uint16_t>(y_first * dos::bytes_per_row + (x >> 3)), 0,
+                   static_cast<uint16_t>(y_last - y_first + 1),
+                   static_cast<uint8_t>(0x80 >> (x & 7)), 0, colour);
 }
 
-// Read mode 1 compares every pixel with one colour, eight pixels a read, copied out a row at a
-// time. Planes marked "don't care" are left out of the comparison, so two colours that differ in
-// one plane alone (the chart's grey and red) are found together in a single pass.
+// Read mode 1 compares every pixel with one colour, eight pixels a byte, copied out a row at a
+// time, four bytes a read. Planes marked "don't care" are left out of the comparison, so two
+// colours that differ in one plane alone (the chart's grey and red) are found together in a single
+// pass.
 void read_fill_stops(int16_t y, uint8_t border, uint8_t paint, uint8_t* stops) {
   const uint16_t row = static_cast<uint16_t>(y * dos::bytes_per_row);
   const uint8_t differing = static_cast<uint8_t>((border ^ paint) & 0x0F);
-  const bool one_pass = (differing & (differing - 1)) == 0;
-  // Reading changes no plane, so only the read registers are set, and put back after.
-  const uint8_t compared_planes = one_pass ? static_cast<uint8_t>(0x0F & ~differing) : 0x0F;
-  dos::controller(dos::colour_dont_care_register, compared_planes);
-  dos::controller(dos::mode_register, dos::read_mode_compare);
-  dos::controller(dos::colour_compare_register, border);
-  dos::copy_out(dos::graphics_memory, row, stops, dos::bytes_per_row);
-  if (!one_pass) {
-    uint8_t more[dos::bytes_per_row];
-    dos::controller(dos::colour_compare_register, paint);
-    dos::copy_out(dos::graphics_memory, row, more, dos::bytes_per_row);
-    for (uint16_t i = 0; i < dos::bytes_per_row; ++i)
-      stops[i] = static_cast<uint8_t>(stops[i] | more[i]);
+  if ((differing & (differing - 1)) != 0) {
+    dos::compare_row_twice(row, border, paint, stops);
+    return;
   }
-  dos::controller(dos::colour_dont_care_register, 0x0F);
-  dos::controller(dos::mode_register, 0);
+  dos::compare_row(row, static_cast<uint8_t>(0x0F & ~differing), border, stops);
 }
 
 }  // namespace platform

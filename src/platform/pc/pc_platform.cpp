@@ -212,6 +212,13 @@ void fill_span(int16_t y, int16_t x_first, int16_t x_last, uint8_t colour) {
   activity();
 }
 
+void fill_rows(int16_t y_first, int16_t y_last, int16_t x_first, int16_t x_last, uint8_t colour) {
+  for (int16_t y = y_first; y <= y_last; ++y) {
+    std::memset(&machine.pixels[y][x_first], colour, x_last - x_first + 1);
+  }
+  activity();
+}
+
 void fill_column(int16_t x, int16_t y_first, int16_t y_last, uint8_t colour) {
   for (int16_t y = y_first; y <= y_last; ++y) machine.pixels[y][x] = colour;
   activity();
