@@ -9,7 +9,10 @@
 
 namespace census_tool {
 
-void fast_scan(const pc::census::ScanPlan& plan, uint32_t divisor, uint32_t first, bool* touched);
+// pc::census::divide_slice on the census's own scan, which follows scan_lanes pairs at once.
+constexpr uint32_t scan_lanes = 512;
+pc::census::Tally divide_slice(uint32_t divisor, uint32_t first, uint32_t count,
+                               std::vector<pc::census::Pair>* pairs = nullptr);
 
 // The census histogram: wrong quotients by accurate bits.
 bool write_histogram_png(const std::string& path, const pc::census::Tally& tally);
