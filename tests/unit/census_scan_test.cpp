@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "census/census.h"
+#include "census_tally_check.h"
 #include "platform/pc/srt_divider.h"
 
 namespace {
@@ -29,17 +30,7 @@ std::vector<std::string> texts(const std::vector<Pair>& pairs) {
   return out;
 }
 
-void expect_same_counts(const Tally& fast, const Tally& slow) {
-  EXPECT_EQ(fast.pairs, slow.pairs);
-  EXPECT_EQ(fast.touching, slow.touching);
-  EXPECT_EQ(fast.below_single, slow.below_single);
-  for (int b = 0; b < pc::census::histogram_size; ++b) {
-    EXPECT_EQ(fast.by_accurate_bits[b], slow.by_accurate_bits[b]) << b;
-  }
-  for (int k = 0; k < pc::srt::steps; ++k) {
-    EXPECT_EQ(fast.by_first_bad_step[k], slow.by_first_bad_step[k]) << k;
-  }
-}
+using test::expect_same_tally;
 
 struct Slice {
   uint32_t divisor;
@@ -72,7 +63,7 @@ TEST(CensusScan, SlicesMatchTheFullModels) {
     const Tally fast = census_tool::divide_slice(s.divisor, s.first, s.count, &fast_pairs);
     const Tally slow = pc::census::divide_slice_directly(s.divisor, s.first, s.count, &slow_pairs);
     EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
-    expect_same_counts(fast, slow);
+    expect_same_tally(fast, slow);
     touching += slow.touching;
   }
   EXPECT_GE(touching, 40u);  // the slices do reach flawed cells
@@ -101,7 +92,7 @@ TEST(CensusScan, EveryDividendMatchesThePairScan) {
   const Tally fast = census_tool::divide_slice(divisor, first, count, &fast_pairs);
   const Tally slow = pc::census::divide_slice(divisor, first, count, &slow_pairs);
   EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
-  expect_same_counts(fast, slow);
+  expect_same_tally(fast, slow);
   EXPECT_GT(slow.touching, 100u);
 }
 
