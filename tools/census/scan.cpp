@@ -68,7 +68,7 @@ Masks masks_for(const ScanPlan& plan, uint32_t divisor) {
   return m;
 }
 
-// Bit j of the lane number, for j < 9.
+// Bit j of the lane number for j < 6; bits 6 to 8 are the number of the lane's element.
 constexpr uint64_t lane_pattern[6] = {0xAAAAAAAAAAAAAAAA, 0xCCCCCCCCCCCCCCCC, 0xF0F0F0F0F0F0F0F0,
                                       0xFF00FF00FF00FF00, 0xFFFF0000FFFF0000, 0xFFFFFFFF00000000};
 
