@@ -1,5 +1,6 @@
-// The census's bit-sliced scan against the full divider models pair by pair, and against the
-// one-pair-at-a-time scan over every dividend of the divisor with the most flagged pairs.
+// The census's bit-sliced scan, in each build the host runs, against the full divider models pair
+// by pair, and against the one-pair-at-a-time scan over every dividend of the divisor with the
+// most flagged pairs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -54,19 +55,28 @@ const Slice slices[] = {
     {0x87FFFF, 0x800000, 1024, "column 1.0000, which has no flawed cell"},
 };
 
+// Each build of the scan the host runs (every lane width, whichever the census picks).
+const census_tool::ScanBuild builds[] = {
+    census_tool::ScanBuild::avx512, census_tool::ScanBuild::avx2, census_tool::ScanBuild::plain};
+
 TEST(CensusScan, SlicesMatchTheFullModels) {
-  uint64_t touching = 0;
+  uint64_t touching_in_slices = 0;
   for (const Slice& s : slices) {
     SCOPED_TRACE(s.what);
-    std::vector<Pair> fast_pairs;
     std::vector<Pair> slow_pairs;
-    const Tally fast = census_tool::divide_slice(s.divisor, s.first, s.count, &fast_pairs);
     const Tally slow = pc::census::divide_slice_directly(s.divisor, s.first, s.count, &slow_pairs);
-    EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
-    expect_same_tally(fast, slow);
-    touching += slow.touching;
+    touching_in_slices += slow.touching;
+    for (const census_tool::ScanBuild build : builds) {
+      if (!census_tool::host_runs(build)) continue;
+      SCOPED_TRACE(static_cast<int>(build));
+      std::vector<Pair> fast_pairs;
+      const Tally fast =
+          census_tool::divide_slice_on(build, s.divisor, s.first, s.count, &fast_pairs);
+      EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
+      expect_same_tally(fast, slow);
+    }
   }
-  EXPECT_GE(touching, 40u);  // the slices do reach flawed cells
+  EXPECT_GE(touching_in_slices, 40u);  // the slices do reach flawed cells
 }
 
 TEST(CensusScan, PublishedPairsAreFlagged) {
@@ -87,13 +97,17 @@ TEST(CensusScan, EveryDividendMatchesThePairScan) {
   const uint32_t divisor = 0x8FFFFE;
   const uint32_t first = pc::census::lowest_significand;
   const uint32_t count = pc::census::significand_count;
-  std::vector<Pair> fast_pairs;
   std::vector<Pair> slow_pairs;
-  const Tally fast = census_tool::divide_slice(divisor, first, count, &fast_pairs);
   const Tally slow = pc::census::divide_slice(divisor, first, count, &slow_pairs);
-  EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
-  expect_same_tally(fast, slow);
   EXPECT_GT(slow.touching, 100u);
+  for (const census_tool::ScanBuild build : builds) {
+    if (!census_tool::host_runs(build)) continue;
+    SCOPED_TRACE(static_cast<int>(build));
+    std::vector<Pair> fast_pairs;
+    const Tally fast = census_tool::divide_slice_on(build, divisor, first, count, &fast_pairs);
+    EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
+    expect_same_tally(fast, slow);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The census's scan, bit-sliced: where pc::census::scan keeps one pair's words in a machine word,
-// this keeps one bit position of 512 pairs' words in a 512-bit vector (lane l is bit l % 64 of
-// element l / 64). A step is then a few hundred bitwise operations for 512 pairs, the same for
-// every lane and with no data-dependent branch, and computes lane by lane exactly what
-// pc::census::scan computes (the unit tests and --check compare both with the full models).
+// this keeps one bit position of many pairs' words in a vector, one lane a pair (lane l is bit
+// l % 64 of element l / 64): 512 lanes with AVX-512, 256 with AVX2, 128 otherwise. A step is then a
+// few hundred bitwise operations for all of them, the same for every lane and with no
+// data-dependent branch, and computes lane by lane exactly what pc::census::scan computes (the
+// unit tests and --check compare both with the full models).
 #include <bit>
 #include <cstdlib>
 
@@ -15,8 +16,6 @@ namespace {
 using pc::census::Pair;
 using pc::census::ScanPlan;
 using pc::census::Tally;
-
-using Lanes = uint64_t __attribute__((vector_size(64)));
 
 constexpr int word_bits = 27;     // the scan's words: bits 40 to 66 of the divider's registers
 constexpr int estimate_bit = 20;  // bits 60 to 66: the estimate's seven bits
@@ -68,13 +67,31 @@ Masks masks_for(const ScanPlan& plan, uint32_t divisor) {
   return m;
 }
 
-// Bit j of the lane number for j < 6; bits 6 to 8 are the number of the lane's element.
+// Bit j of the lane number for j < 6; the bits above are the number of the lane's element.
 constexpr uint64_t lane_pattern[6] = {0xAAAAAAAAAAAAAAAA, 0xCCCCCCCCCCCCCCCC, 0xF0F0F0F0F0F0F0F0,
                                       0xFF00FF00FF00FF00, 0xFFFF0000FFFF0000, 0xFFFFFFFF00000000};
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void scan_block(const Masks& m,
-                                                                             uint32_t first,
-                                                                             uint64_t* touched) {
+template <int Elements>
+struct Vector;
+template <>
+struct Vector<2> {
+  using type = uint64_t __attribute__((vector_size(16)));
+};
+template <>
+struct Vector<4> {
+  using type = uint64_t __attribute__((vector_size(32)));
+};
+template <>
+struct Vector<8> {
+  using type = uint64_t __attribute__((vector_size(64)));
+};
+
+// Elements: 64-bit elements a vector. Built once for each instruction set below, as wide as its
+// registers: wider vectors than that only spill.
+template <int Elements>
+[[gnu::always_inline]] inline void scan_block(const Masks& m, uint32_t first, uint64_t* touched) {
+  using Lanes = typename Vector<Elements>::type;
+  constexpr int lane_bits = 6 + std::countr_zero(static_cast<unsigned>(Elements));
   const Lanes ones = ~Lanes{};
   Lanes sum[slots];
   Lanes carry[slots];
@@ -83,17 +100,17 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void scan_block(con
   for (int j = 0; j < since_limit; ++j) positive[j] = Lanes{};
 
   // p0: the dividends first + lane, added bit by bit; the carry word is zero.
-  Lanes lane_bit[9];
+  Lanes lane_bit[lane_bits];
   for (int j = 0; j < 6; ++j) {
-    for (int e = 0; e < 8; ++e) lane_bit[j][e] = lane_pattern[j];
+    for (int e = 0; e < Elements; ++e) lane_bit[j][e] = lane_pattern[j];
   }
-  for (int j = 6; j < 9; ++j) {
-    for (int e = 0; e < 8; ++e) lane_bit[j][e] = mask_of(static_cast<uint32_t>(e), j - 6);
+  for (int j = 6; j < lane_bits; ++j) {
+    for (int e = 0; e < Elements; ++e) lane_bit[j][e] = mask_of(static_cast<uint32_t>(e), j - 6);
   }
   {
     Lanes rising = Lanes{};
     for (int i = 0; i < word_bits; ++i) {
-      const Lanes x = i < 9 ? lane_bit[i] : Lanes{};
+      const Lanes x = i < lane_bits ? lane_bit[i] : Lanes{};
       const Lanes f = ones & mask_of(first, i);
       sum[slack + i] = x ^ f ^ rising;
       rising = (x & f) | (rising & (x ^ f));
@@ -170,12 +187,70 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void scan_block(con
     c[-2] = up[3];
     c[-1] = up[4];
   }
-  for (int e = 0; e < 8; ++e) touched[e] = hit[e];
+  for (int e = 0; e < Elements; ++e) touched[e] = hit[e];
+}
+
+using BlockScan = void (*)(const Masks& m, uint32_t first, uint64_t* touched);
+
+__attribute__((target("avx512f"))) void scan_avx512(const Masks& m, uint32_t first,
+                                                    uint64_t* touched) {
+  scan_block<8>(m, first, touched);
+}
+
+__attribute__((target("avx2"))) void scan_avx2(const Masks& m, uint32_t first, uint64_t* touched) {
+  scan_block<4>(m, first, touched);
+}
+
+void scan_plain(const Masks& m, uint32_t first, uint64_t* touched) {
+  scan_block<2>(m, first, touched);
+}
+
+struct Build {
+  BlockScan scan;
+  uint32_t lanes;
+};
+
+Build build_of(ScanBuild which) {
+  switch (which) {
+    case ScanBuild::avx512:
+      return {&scan_avx512, 512};
+    case ScanBuild::avx2:
+      return {&scan_avx2, 256};
+    case ScanBuild::plain:
+      break;
+  }
+  return {&scan_plain, 128};
 }
 
 }  // namespace
 
+bool host_runs(ScanBuild build) {
+  __builtin_cpu_init();
+  switch (build) {
+    case ScanBuild::avx512:
+      return __builtin_cpu_supports("avx512f");
+    case ScanBuild::avx2:
+      return __builtin_cpu_supports("avx2");
+    case ScanBuild::plain:
+      break;
+  }
+  return true;
+}
+
+ScanBuild host_scan_build() {
+  for (ScanBuild build : {ScanBuild::avx512, ScanBuild::avx2}) {
+    if (host_runs(build)) return build;
+  }
+  return ScanBuild::plain;
+}
+
 Tally divide_slice(uint32_t divisor, uint32_t first, uint32_t count, std::vector<Pair>* pairs) {
+  static const ScanBuild host = host_scan_build();
+  return divide_slice_on(host, divisor, first, count, pairs);
+}
+
+Tally divide_slice_on(ScanBuild which, uint32_t divisor, uint32_t first, uint32_t count,
+                      std::vector<Pair>* pairs) {
   Tally tally;
   ScanPlan plan;
   const int column = static_cast<int>((divisor >> 19) & 15);
@@ -183,10 +258,11 @@ Tally divide_slice(uint32_t divisor, uint32_t first, uint32_t count, std::vector
   tally.pairs = count;
   if (plan.bad_row < 0) return tally;  // nothing in this column can go wrong
   const Masks masks = masks_for(plan, divisor);
-  uint64_t touched[scan_lanes / 64];
-  for (uint32_t block = 0; block < count; block += scan_lanes) {
-    scan_block(masks, first + block, touched);
-    for (uint32_t e = 0; e < scan_lanes / 64; ++e) {
+  const Build build = build_of(which);
+  uint64_t touched[8];
+  for (uint32_t block = 0; block < count; block += build.lanes) {
+    build.scan(masks, first + block, touched);
+    for (uint32_t e = 0; e < build.lanes / 64; ++e) {
       for (uint64_t bits = touched[e]; bits != 0; bits &= bits - 1) {
         const uint32_t l = e * 64 + static_cast<uint32_t>(std::countr_zero(bits));
         if (block + l >= count) break;
