@@ -10,7 +10,6 @@
 
 #include "census/census.h"
 #include "census_tally_check.h"
-#include "platform/pc/srt_divider.h"
 
 namespace {
 

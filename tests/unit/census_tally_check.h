@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/pc/srt_divider.h"
+#include "census/census.h"
 
 namespace test {
 
