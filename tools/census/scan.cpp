@@ -237,12 +237,16 @@ bool host_runs(ScanBuild build) {
   return true;
 }
 
+namespace {
+
 ScanBuild host_scan_build() {
   for (ScanBuild build : {ScanBuild::avx512, ScanBuild::avx2}) {
     if (host_runs(build)) return build;
   }
   return ScanBuild::plain;
 }
+
+}  // namespace
 
 Tally divide_slice(uint32_t divisor, uint32_t first, uint32_t count, std::vector<Pair>* pairs) {
   static const ScanBuild host = host_scan_build();
@@ -259,7 +263,7 @@ Tally divide_slice_on(ScanBuild which, uint32_t divisor, uint32_t first, uint32_
   if (plan.bad_row < 0) return tally;  // nothing in this column can go wrong
   const Masks masks = masks_for(plan, divisor);
   const Build build = build_of(which);
-  uint64_t touched[8];
+  uint64_t touched[8];  // as many lanes as the widest build's
   for (uint32_t block = 0; block < count; block += build.lanes) {
     build.scan(masks, first + block, touched);
     for (uint32_t e = 0; e < build.lanes / 64; ++e) {
