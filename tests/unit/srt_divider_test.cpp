@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "census/engine.h"
+#include "census_tally_check.h"
 #include "fpu/soft_float.h"
 #include "fpu/unit.h"
 #include "wide_quotient_reference.h"
@@ -298,21 +299,7 @@ TEST(FlawedUnit, DividesWithTheFlawedTableUntilTheEmulationIsReset) {
 
 // ---- The census engine against brute force ----
 
-void expect_same_tally(const pc::census::Tally& fast, const pc::census::Tally& slow) {
-  EXPECT_EQ(fast.pairs, slow.pairs);
-  EXPECT_EQ(fast.touching, slow.touching);
-  EXPECT_EQ(fast.wrong_extended, slow.wrong_extended);
-  EXPECT_EQ(fast.wrong_double, slow.wrong_double);
-  EXPECT_EQ(fast.wrong_single, slow.wrong_single);
-  EXPECT_EQ(fast.below_single, slow.below_single);
-  EXPECT_EQ(fast.least_accurate_bits, slow.least_accurate_bits);
-  for (int b = 0; b < pc::census::histogram_size; ++b) {
-    EXPECT_EQ(fast.by_accurate_bits[b], slow.by_accurate_bits[b]) << b;
-  }
-  for (int k = 0; k < pc::srt::steps; ++k) {
-    EXPECT_EQ(fast.by_first_bad_step[k], slow.by_first_bad_step[k]) << k;
-  }
-}
+using test::expect_same_tally;
 
 struct Slice {
   uint32_t divisor;

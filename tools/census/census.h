@@ -9,7 +9,14 @@
 
 namespace census_tool {
 
-void fast_scan(const pc::census::ScanPlan& plan, uint32_t divisor, uint32_t first, bool* touched);
+// pc::census::divide_slice on the census's own scan, which follows many pairs at once, built for
+// each of these instruction sets; divide_slice takes the widest the host runs.
+enum class ScanBuild : uint8_t { avx512, avx2, plain };
+bool host_runs(ScanBuild build);
+pc::census::Tally divide_slice(uint32_t divisor, uint32_t first, uint32_t count,
+                               std::vector<pc::census::Pair>* pairs = nullptr);
+pc::census::Tally divide_slice_on(ScanBuild build, uint32_t divisor, uint32_t first, uint32_t count,
+                                  std::vector<pc::census::Pair>* pairs = nullptr);
 
 // The census histogram: wrong quotients by accurate bits.
 bool write_histogram_png(const std::string& path, const pc::census::Tally& tally);

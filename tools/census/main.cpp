@@ -382,8 +382,7 @@ int main(int argc, char** argv) {
       if (i >= todo.size()) return;
       const uint32_t divisor = todo[i];
       std::vector<Pair> pairs;
-      pc::census::divide_slice_with(&census_tool::fast_scan, divisor, slice.first_dividend,
-                                    slice.dividend_count, &pairs);
+      census_tool::divide_slice(divisor, slice.first_dividend, slice.dividend_count, &pairs);
       if (check) {
         std::vector<Pair> direct;
         pc::census::divide_slice_directly(divisor, slice.first_dividend, slice.dividend_count,
