@@ -1,0 +1,267 @@
+// The page: the PC's screen on a canvas, its keyboard, the run's controls, and the calculator.
+// The program's run (veldranox.js, built from run.cpp) calls into Module.page.
+'use strict';
+
+(function () {
+  var screen = document.getElementById('screen');
+  var screenContext = screen.getContext('2d');
+  var screenText = document.getElementById('screen-text');
+  var status = document.getElementById('status');
+
+  // The page's events for the run, as run.cpp numbers them.
+  var KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3, RUN_AGAIN = 4, TOUCH_KEY = 5;
+
+  var pending = null; // the run's wait: its timer and how to end it
+
+  function wake() {
+    if (!pending) return;
+    var wakeUp = pending.wakeUp;
+    clearTimeout(pending.timer);
+    pending = null;
+    wakeUp();
+  }
+
+  function send(kind, code, modifiers) {
+    page.events.push({ kind: kind, code: code || '', modifiers: modifiers || 0 });
+    wake();
+  }
+
+  // For the tests and the status line: where the run is.
+  window.veldranoxState = { waits: 0, looks: 0, ended: false, exitCode: -1, textMode: true };
+
+  var page = {
+    events: [],
+    sleep: function (milliseconds, wakeUp) {
+      if (page.events.length) {
+        setTimeout(wakeUp, 0);
+        return;
+      }
+      pending = { wakeUp: wakeUp, timer: setTimeout(wake, milliseconds) };
+    },
+    options: function () {
+      var args = ['--fpu', document.querySelector('input[name=fpu]:checked').value,
+        '--dos', document.getElementById('dos').value];
+      if (document.getElementById('no87').checked) args.push('--env', 'NO87=1');
+      return args.join('\n');
+    },
+    show: function (rgba, width, height) {
+      if (screen.width !== width || screen.height !== height) {
+        screen.width = width;
+        screen.height = height;
+      }
+      screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    },
+    screenText: function (text) {
+      screenText.textContent = text === '' ? 'Graphics screen: the chip chart.' : text;
+    },
+    state: function (waits, looks, ended, exitCode, textMode) {
+      var s = window.veldranoxState;
+      var wasEnded = s.ended;
+      s.waits = waits;
+      s.looks = looks;
+      s.ended = ended;
+      s.exitCode = exitCode;
+      s.textMode = textMode;
+      if (ended && !wasEnded) {
+        status.textContent = 'The program has ended (exit code ' + exitCode +
+          '). Its last screen stays; "Run again" starts it anew.';
+      } else if (!ended && wasEnded) {
+        status.textContent = 'Running.';
+      }
+    },
+    refused: function (message) {
+      status.textContent = 'The PC could not be set up (' + message + '): the default PC runs.';
+    },
+  };
+
+  function modifiers(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+      (event.getModifierState && event.getModifierState('CapsLock') ? 8 : 0) |
+      (event.getModifierState && event.getModifierState('NumLock') ? 16 : 0);
+  }
+
+  function pcKey(event) {
+    // Tab keeps moving the focus, and the system key's combinations stay the browser's.
+    if (event.code === 'Tab' || (event.metaKey && !/^Meta/.test(event.code))) return false;
+    return Module.calledRun && codeKnown(event.code);
+  }
+
+  function codeKnown(code) {
+    return withStrings([code], function (p) { return Module._page_key_known(p[0]) !== 0; });
+  }
+
+  screen.addEventListener('keydown', function (event) {
+    if (!pcKey(event)) return;
+    event.preventDefault();
+    if (event.repeat) return; // the PC's repeat comes from its own keyboard, in run.cpp
+    send(KEY_DOWN, event.code, modifiers(event));
+  });
+  screen.addEventListener('keyup', function (event) {
+    if (!pcKey(event)) return;
+    event.preventDefault();
+    send(KEY_UP, event.code, modifiers(event));
+  });
+  screen.addEventListener('blur', function () { send(FOCUS_LOST); });
+  screen.addEventListener('pointerdown', function () { screen.focus(); });
+
+  document.getElementById('press-key').addEventListener('click', function () {
+    send(TOUCH_KEY);
+  });
+  document.getElementById('machine').addEventListener('submit', function (event) {
+    event.preventDefault();
+    status.textContent = 'Running.';
+    send(RUN_AGAIN);
+    screen.focus();
+  });
+
+  // Strings into the program's memory for the length of one call.
+  function withStrings(texts, call) {
+    var top = Module.stackSave();
+    try {
+      var pointers = texts.map(function (text) {
+        var size = Module.lengthBytesUTF8(text) + 1;
+        var pointer = Module.stackAlloc(size);
+        Module.stringToUTF8(text, pointer, size);
+        return pointer;
+      });
+      return call(pointers);
+    } finally {
+      Module.stackRestore(top);
+    }
+  }
+
+  // The calculator.
+  var form = document.getElementById('divide');
+  var fields = { dividend: document.getElementById('dividend'), divisor: document.getElementById('divisor') };
+  var quotients = document.getElementById('quotients');
+  var table = document.getElementById('table');
+  var stepList = document.getElementById('steps');
+  var digitTable = null;
+
+  function setMessage(name, message) {
+    var field = fields[name];
+    document.getElementById(name + '-message').textContent = message;
+    if (message) field.setAttribute('aria-invalid', 'true');
+    else field.removeAttribute('aria-invalid');
+  }
+
+  function divide() {
+    setMessage('dividend', '');
+    setMessage('divisor', '');
+    var answer = JSON.parse(withStrings([fields.dividend.value.trim(), fields.divisor.value.trim()],
+      function (p) { return Module.UTF8ToString(Module._calculator_divide(p[0], p[1])); }));
+    if (!answer.ok) {
+      setMessage(answer.field, answer.message);
+      quotients.textContent = '';
+      drawTable(null);
+      fields[answer.field].focus();
+      return;
+    }
+    quotients.textContent = answer.lines;
+    drawTable(answer);
+  }
+
+  form.addEventListener('submit', function (event) {
+    event.preventDefault();
+    divide();
+  });
+  Array.prototype.forEach.call(document.querySelectorAll('button.pair'), function (button) {
+    button.addEventListener('click', function () {
+      fields.dividend.value = button.dataset.dividend;
+      fields.divisor.value = button.dataset.divisor;
+      divide();
+    });
+  });
+
+  // The quotient digit table, by divisor column (1.dddd) and estimate row (eighths, top row
+  // first), with the flawed division's steps in its divisor's column, widened: step k at k.
+  var TOP_ROW = 45, BOTTOM_ROW = -46, ROW_HEIGHT = 5, COLUMN_WIDTH = 24, STEP_WIDTH = 3;
+  var LEFT = 36, TOP = 8;
+  var DIGIT_COLOURS = { '2': '#c62828', '1': '#f4a25d', '0': '#eeeeee', '-1': '#7aa7e8', '-2': '#2a48c0' };
+
+  function columnX(column, wide) {
+    var x = LEFT;
+    for (var c = 0; c < column; ++c) x += c === wide ? 34 * STEP_WIDTH : COLUMN_WIDTH;
+    return x;
+  }
+
+  function rowY(row) { return TOP + (TOP_ROW - row) * ROW_HEIGHT; }
+
+  function drawTable(answer) {
+    if (!digitTable) {
+      digitTable = JSON.parse(Module.UTF8ToString(Module._calculator_table()));
+    }
+    var wide = answer && answer.rows ? answer.column : -1;
+    var ctx = table.getContext('2d');
+    table.width = columnX(16, wide) + 8;
+    table.height = rowY(BOTTOM_ROW) + ROW_HEIGHT + 40;
+    ctx.fillStyle = '#ffffff';
+    ctx.fillRect(0, 0, table.width, table.height);
+    for (var column = 0; column < 16; ++column) {
+      var x = columnX(column, wide);
+      var width = column === wide ? 34 * STEP_WIDTH : COLUMN_WIDTH;
+      for (var row = BOTTOM_ROW; row <= TOP_ROW; ++row) {
+        var index = row + 64;
+        if (!digitTable.reachable[column][index]) continue;
+        var correct = digitTable.correct[column][index];
+        var flawed = digitTable.flawed[column][index];
+        ctx.fillStyle = DIGIT_COLOURS[String(flawed)];
+        ctx.fillRect(x, rowY(row), width, ROW_HEIGHT);
+        if (correct !== flawed) { // a missing cell: 0 on the flawed chip
+          ctx.fillStyle = '#ffe600';
+          ctx.fillRect(x, rowY(row), width, ROW_HEIGHT);
+          ctx.strokeStyle = '#000000';
+          ctx.lineWidth = 1;
+          ctx.strokeRect(x + 0.5, rowY(row) + 0.5, width - 1, ROW_HEIGHT - 1);
+        }
+      }
+    }
+    ctx.fillStyle = '#000000';
+    ctx.font = '10px monospace';
+    for (var r = -40; r <= 40; r += 8) ctx.fillText((r > 0 ? '+' : '') + r / 8, 4, rowY(r) + 5);
+    ctx.save();
+    ctx.translate(0, 0);
+    for (var c = 0; c < 16; ++c) {
+      ctx.save();
+      ctx.translate(columnX(c, wide) + (c === wide ? 17 * STEP_WIDTH : COLUMN_WIDTH / 2) + 3,
+        rowY(BOTTOM_ROW) + ROW_HEIGHT + 4);
+      ctx.rotate(Math.PI / 2);
+      ctx.fillText(c.toString(2).padStart(4, '0'), 0, 0);
+      ctx.restore();
+    }
+    ctx.restore();
+
+    stepList.textContent = '';
+    if (!answer || !answer.rows) return;
+    var x0 = columnX(wide, wide);
+    for (var k = 0; k < answer.rows.length; ++k) {
+      var y = rowY(answer.rows[k]);
+      ctx.fillStyle = '#000000';
+      ctx.fillRect(x0 + k * STEP_WIDTH, y, STEP_WIDTH - 1, ROW_HEIGHT);
+      var item = document.createElement('li');
+      var digit = answer.digits[k];
+      item.textContent = 'Step ' + k + ': estimate ' + answer.rows[k] + '/8, digit ' +
+        (digit > 0 ? '+' : '') + digit;
+      if (k === answer.bad_step) {
+        ctx.strokeStyle = '#d00000';
+        ctx.lineWidth = 2;
+        ctx.beginPath();
+        ctx.arc(x0 + k * STEP_WIDTH + 1, y + ROW_HEIGHT / 2, 7, 0, 2 * Math.PI);
+        ctx.stroke();
+        item.textContent += ': a missing cell, read as 0 where the correct table has +2';
+        item.className = 'bad-step';
+      }
+      stepList.appendChild(item);
+    }
+  }
+
+  var Module = window.Module = {
+    page: page,
+    onRuntimeInitialized: function () {
+      document.body.classList.add('ready');
+      Array.prototype.forEach.call(document.querySelectorAll('[data-needs-program]'),
+        function (element) { element.disabled = false; });
+      drawTable(null);
+    },
+  };
+})();
