@@ -13,12 +13,14 @@
 
   var pending = null; // the run's wait: its timer and how to end it
 
+  // The run goes on in a task of its own, never inside the event's handler: events that come
+  // together reach it together.
   function wake() {
     if (!pending) return;
     var wakeUp = pending.wakeUp;
     clearTimeout(pending.timer);
     pending = null;
-    wakeUp();
+    setTimeout(wakeUp, 0);
   }
 
   function send(kind, code, modifiers) {
@@ -27,7 +29,7 @@
   }
 
   // For the tests and the status line: where the run is.
-  window.veldranoxState = { waits: 0, looks: 0, ended: false, exitCode: -1, textMode: true };
+  window.veldranoxState = { run: 0, waits: 0, looks: 0, ended: false, exitCode: -1, textMode: true };
 
   var page = {
     events: [],
@@ -36,7 +38,10 @@
         setTimeout(wakeUp, 0);
         return;
       }
-      pending = { wakeUp: wakeUp, timer: setTimeout(wake, milliseconds) };
+      pending = { wakeUp: wakeUp, timer: setTimeout(function () {
+        pending = null;
+        wakeUp();
+      }, milliseconds) };
     },
     options: function () {
       var args = ['--fpu', document.querySelector('input[name=fpu]:checked').value,
@@ -54,9 +59,11 @@
     screenText: function (text) {
       screenText.textContent = text === '' ? 'Graphics screen: the chip chart.' : text;
     },
-    state: function (waits, looks, ended, exitCode, textMode) {
+    state: function (run, waits, looks, ended, exitCode, textMode) {
       var s = window.veldranoxState;
-      var wasEnded = s.ended;
+      var wasEnded = s.ended && s.run === run;
+      if (s.run !== run) status.textContent = 'Running.';
+      s.run = run;
       s.waits = waits;
       s.looks = looks;
       s.ended = ended;
@@ -65,8 +72,6 @@
       if (ended && !wasEnded) {
         status.textContent = 'The program has ended (exit code ' + exitCode +
           '). Its last screen stays; "Run again" starts it anew.';
-      } else if (!ended && wasEnded) {
-        status.textContent = 'Running.';
       }
     },
     refused: function (message) {

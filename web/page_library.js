@@ -31,8 +31,8 @@ mergeInto(LibraryManager.library, {
     Module.page.screenText(UTF8ToString(text));
   },
 
-  page_state: function (waits, looks, ended, exitCode, textMode) {
-    Module.page.state(waits, looks, ended !== 0, exitCode, textMode !== 0);
+  page_state: function (run, waits, looks, ended, exitCode, textMode) {
+    Module.page.state(run, waits, looks, ended !== 0, exitCode, textMode !== 0);
   },
 
   page_options_refused: function (message) {

@@ -24,7 +24,7 @@ int page_take_event(char* code, int code_size, int* modifiers);
 int page_options(char* text, int size);
 void page_show(const uint8_t* rgba, int width, int height);
 void page_screen_text(const char* text);
-void page_state(int waits, int looks, int ended, int exit_code, int text_mode);
+void page_state(int run, int waits, int looks, int ended, int exit_code, int text_mode);
 void page_options_refused(const char* message);
 }
 
@@ -58,6 +58,7 @@ struct Session {
 };
 
 Session session;
+int runs = 0;  // runs started since the page opened
 Picture picture;
 Picture shown;
 bool anything_shown = false;
@@ -108,7 +109,7 @@ void tell_screen_text() {
 }
 
 void report() {
-  page_state(session.waits, session.looks, session.ended, session.exit_code, text_mode());
+  page_state(runs, session.waits, session.looks, session.ended, session.exit_code, text_mode());
 }
 
 void press(const window::PcKey& key) {
@@ -255,6 +256,7 @@ void run_once() {
   pc::MachineOptions options;
   if (!machine_options(options)) options = pc::MachineOptions{};
   pc::set_up_machine(options);
+  ++runs;
   session = Session{};
   session.start_ms = emscripten_get_now();
   anything_shown = false;
