@@ -56,8 +56,8 @@
       }
       screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
     },
-    screenText: function (text) {
-      screenText.textContent = text === '' ? 'Graphics screen: the chip chart.' : text;
+    screenText: function (text, textMode) {
+      screenText.textContent = textMode ? text : 'A graphics screen: the chip chart.';
     },
     state: function (run, waits, looks, ended, exitCode, textMode) {
       var s = window.veldranoxState;

@@ -27,8 +27,8 @@ mergeInto(LibraryManager.library, {
     Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
   },
 
-  page_screen_text: function (text) {
-    Module.page.screenText(UTF8ToString(text));
+  page_screen_text: function (text, textMode) {
+    Module.page.screenText(UTF8ToString(text), textMode !== 0);
   },
 
   page_state: function (run, waits, looks, ended, exitCode, textMode) {

@@ -23,7 +23,7 @@ void page_wait(double milliseconds);  // returns after that long, or at the page
 int page_take_event(char* code, int code_size, int* modifiers);
 int page_options(char* text, int size);
 void page_show(const uint8_t* rgba, int width, int height);
-void page_screen_text(const char* text);
+void page_screen_text(const char* text, int text_mode);
 void page_state(int run, int waits, int looks, int ended, int exit_code, int text_mode);
 void page_options_refused(const char* message);
 }
@@ -62,7 +62,8 @@ int runs = 0;  // runs started since the page opened
 Picture picture;
 Picture shown;
 bool anything_shown = false;
-std::string shown_text = "-";
+std::string shown_text;
+bool text_told = false;
 
 uint64_t now() {
   return static_cast<uint64_t>((emscripten_get_now() - session.start_ms) * 1000.0);
@@ -87,7 +88,7 @@ void show_screen() {
   page_show(shown.rgba, shown.width, shown.height);
 }
 
-// The text screen's lines for a screen reader, trailing blanks dropped; empty in graphics mode.
+// The text screen's lines for a screen reader, trailing blanks dropped; none in graphics mode.
 void tell_screen_text() {
   std::string text;
   if (text_mode()) {
@@ -103,9 +104,10 @@ void tell_screen_text() {
     }
     text.erase(text.find_last_not_of('\n') + 1);
   }
-  if (text == shown_text) return;
+  if (text_told && text == shown_text) return;
   shown_text = text;
-  page_screen_text(text.c_str());
+  text_told = true;
+  page_screen_text(text.c_str(), text_mode());
 }
 
 void report() {
@@ -260,7 +262,7 @@ void run_once() {
   session = Session{};
   session.start_ms = emscripten_get_now();
   anything_shown = false;
-  shown_text = "-";
+  text_told = false;
   pc::machine.host.idle = &on_idle;
   pc::machine.host.activity = &on_activity;
   const int exit_code = pc::run_program();

@@ -115,12 +115,17 @@ class Shot:
         return [shown, as_rgb(self.hidden_rows, self.palette, width, height)]
 
 
-def sim_shots(sim, keys, machine_args, work):
+def sim_run(sim, keys, machine_args, work):
+    """The runner's shots of a run with these keys, and its exit code."""
     folder = tempfile.mkdtemp(dir=work)
-    subprocess.run([sim, "--keys", keys, "--shots", folder] + machine_args, check=True,
-                   stdout=subprocess.DEVNULL)
+    done = subprocess.run([sim, "--keys", keys, "--shots", folder] + machine_args,
+                          stdout=subprocess.DEVNULL)
     names = sorted({n.rsplit(".", 1)[0] for n in os.listdir(folder)})
-    return [Shot(os.path.join(folder, n)) for n in names]
+    return [Shot(os.path.join(folder, n)) for n in names], done.returncode
+
+
+def sim_shots(sim, keys, machine_args, work):
+    return sim_run(sim, keys, machine_args, work)[0]
 
 
 # --- the page --------------------------------------------------------------------------------
@@ -258,21 +263,40 @@ def screen_matches(page, shot, what):
     return True
 
 
-def run_branch(page, sim, work, fpu, keys, machine_args):
-    """One run of the page, screen by screen against the runner's shots of the same keys."""
-    shots = sim_shots(sim, ",".join(keys), machine_args, work)
-    page.start(fpu=fpu)
+def run_branch(page, sim, work, keys, name, **options):
+    """One run of the page, screen by screen against the runner's shots of the same keys on the
+    same machine."""
+    sim_args = ["--fpu", options.get("fpu", "sound"), "--dos", options.get("dos", "5.0")]
+    if options.get("no87"):
+        sim_args += ["--env", "NO87=1"]
+    shots, exit_code = sim_run(sim, ",".join(keys), sim_args, work)
+    page.start(**options)
     for n, shot in enumerate(shots[:-1], start=1):
         page.wait_for_wait(n)
-        what = "%s run, wait %d (%s)" % (fpu, n, shot.stage)
+        what = "%s run, wait %d (%s)" % (name, n, shot.stage)
         s = page.state()
         check(s["waits"] == n and not s["ended"], what + ": the page is at wait %d" % s["waits"])
         screen_matches(page, shot, what)
         if keys[n - 1] != "-":
             page.key(keys[n - 1])
     page.wait_for_end()
-    screen_matches(page, shots[-1], "%s run, the end" % fpu)
-    check(page.state()["exitCode"] == 0, fpu + " run: exit code 0")
+    screen_matches(page, shots[-1], "%s run, the end" % name)
+    got = page.state()["exitCode"]
+    check(got == exit_code, "%s run: exit code %d, the runner's %d" % (name, got, exit_code))
+
+
+def held_key(page, sim, work):
+    """A key held from the banner runs the flawed branch to its end by the keyboard's repeats."""
+    shots = sim_shots(sim, "a*", ["--fpu", "flawed"], work)
+    page.start(fpu="flawed")
+    page.wait_for_wait(1)
+    page.b.call("Input.dispatchKeyEvent", {"type": "keyDown", "code": "KeyA", "key": "a",
+                                           "text": "a", "windowsVirtualKeyCode": 65})
+    page.wait_for_end()
+    page.b.call("Input.dispatchKeyEvent", {"type": "keyUp", "code": "KeyA", "key": "a",
+                                           "windowsVirtualKeyCode": 65})
+    check(page.state()["waits"] == len(shots) - 1, "held key: the run went through every wait")
+    screen_matches(page, shots[-1], "held key, the end")
 
 
 def keys_before_a_wait(page, sim, work):
@@ -425,8 +449,19 @@ def main():
         if screenshot:
             return take_screenshot(page, screenshot)
         canvas_shape(page)
-        run_branch(page, sim, work, "sound", ["a", "b", "-"], [])
-        run_branch(page, sim, work, "flawed", ["a", "b", "-", "c", "d"], ["--fpu", "flawed"])
+        run_branch(page, sim, work, ["a", "b", "-"], "sound")
+        # Run again in the middle of a run: the next one starts from its beginning.
+        page.start()
+        page.wait_for_wait(1)
+        page.key("a")
+        page.wait_for_wait(2)
+        run_branch(page, sim, work, ["a", "b", "-", "c", "d"], "flawed", fpu="flawed")
+        run_branch(page, sim, work, ["a", "b", "-"], "flawed with NO87", fpu="flawed", no87=True)
+        run_branch(page, sim, work, [], "DOS 2.0", dos="2.0")
+        run_branch(page, sim, work, [], "DOS 1.0", dos="1.0")
+        run_branch(page, sim, work, ["Enter", "Enter", "-", "Enter", "Enter"], "DOS 2.10, flawed",
+                   fpu="flawed", dos="2.10")
+        held_key(page, sim, work)
         keys_before_a_wait(page, sim, work)
         lone_modifiers(page, sim, work)
         calculator(page, census)
