@@ -180,7 +180,7 @@
 
   // The quotient digit table, by divisor column (1.dddd) and estimate row (eighths, top row
   // first), with the flawed division's steps in its divisor's column, widened: step k at k.
-  var TOP_ROW = 45, BOTTOM_ROW = -46, ROW_HEIGHT = 5, COLUMN_WIDTH = 24, STEP_WIDTH = 3;
+  var TOP_ROW = 45, BOTTOM_ROW = -46, ROW_HEIGHT = 6, COLUMN_WIDTH = 24, STEP_WIDTH = 5;
   var LEFT = 36, TOP = 8;
   var DIGIT_COLOURS = { '2': '#c62828', '1': '#f4a25d', '0': '#eeeeee', '-1': '#7aa7e8', '-2': '#2a48c0' };
 
@@ -210,8 +210,10 @@
         if (!digitTable.reachable[column][index]) continue;
         var correct = digitTable.correct[column][index];
         var flawed = digitTable.flawed[column][index];
+        ctx.globalAlpha = column === wide ? 0.5 : 1; // the steps stand out on their column
         ctx.fillStyle = DIGIT_COLOURS[String(flawed)];
         ctx.fillRect(x, rowY(row), width, ROW_HEIGHT);
+        ctx.globalAlpha = 1;
         if (correct !== flawed) { // a missing cell: 0 on the flawed chip
           ctx.fillStyle = '#ffe600';
           ctx.fillRect(x, rowY(row), width, ROW_HEIGHT);
@@ -239,10 +241,22 @@
     stepList.textContent = '';
     if (!answer || !answer.rows) return;
     var x0 = columnX(wide, wide);
+    function centre(k) {
+      return [x0 + k * STEP_WIDTH + STEP_WIDTH / 2, rowY(answer.rows[k]) + ROW_HEIGHT / 2];
+    }
+    ctx.strokeStyle = '#000000';
+    ctx.lineWidth = 1;
+    ctx.beginPath();
     for (var k = 0; k < answer.rows.length; ++k) {
-      var y = rowY(answer.rows[k]);
+      var p = centre(k);
+      if (k === 0) ctx.moveTo(p[0], p[1]);
+      else ctx.lineTo(p[0], p[1]);
+    }
+    ctx.stroke();
+    for (k = 0; k < answer.rows.length; ++k) {
+      p = centre(k);
       ctx.fillStyle = '#000000';
-      ctx.fillRect(x0 + k * STEP_WIDTH, y, STEP_WIDTH - 1, ROW_HEIGHT);
+      ctx.fillRect(p[0] - 2, p[1] - 2, 4, 4);
       var item = document.createElement('li');
       var digit = answer.digits[k];
       item.textContent = 'Step ' + k + ': estimate ' + answer.rows[k] + '/8, digit ' +
@@ -251,8 +265,11 @@
         ctx.strokeStyle = '#d00000';
         ctx.lineWidth = 2;
         ctx.beginPath();
-        ctx.arc(x0 + k * STEP_WIDTH + 1, y + ROW_HEIGHT / 2, 7, 0, 2 * Math.PI);
+        ctx.arc(p[0], p[1], 8, 0, 2 * Math.PI);
         ctx.stroke();
+        ctx.fillStyle = '#d00000';
+        ctx.font = 'bold 11px sans-serif';
+        ctx.fillText('step ' + k, p[0] + 10, p[1] - 8);
         item.textContent += ': a missing cell, read as 0 where the correct table has +2';
         item.className = 'bad-step';
       }

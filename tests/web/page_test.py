@@ -482,7 +482,8 @@ def main():
 
 
 def take_screenshot(page, path):
-    """The page as the README shows it: the flawed run at its first page, Coe's pair divided."""
+    """The page as the README shows it: the flawed run at its first page, Coe's pair divided,
+    down to the digit table."""
     page.start(fpu="flawed")
     for n, key in enumerate(["a", "b", "-"], start=1):
         page.wait_for_wait(n)
@@ -493,7 +494,10 @@ def take_screenshot(page, path):
     page.b.call("Emulation.setDeviceMetricsOverride",
                 {"width": 1100, "height": 1900, "deviceScaleFactor": 1, "mobile": False})
     page.b.evaluate("document.getElementById('screen').blur(); window.scrollTo(0, 0); true")
-    shot = page.b.call("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True})
+    bottom = page.b.evaluate("document.querySelector('figure').getBoundingClientRect().bottom")
+    shot = page.b.call("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": 1100, "height": int(bottom) + 8, "scale": 1}})
     with open(path, "wb") as f:
         f.write(base64.b64decode(shot["data"]))
     return 0
