@@ -9,66 +9,26 @@ import base64
 import functools
 import http.server
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
-import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "dos"))
 import cdp  # noqa: E402
+import dos_check  # noqa: E402  (its PNG reader)
 
 
 # --- the runner's pictures -------------------------------------------------------------------
 
 def read_png(path):
     """An 8-bit palette PNG as (width, height, rows of palette indices, palette of RGB)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(path + ": not a PNG file")
-    position = 8
-    idat = b""
-    palette = []
-    width = height = 0
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        position += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or colour_type != 3 or body[12] != 0:
-                raise ValueError(path + ": not an 8-bit palette PNG without interlace")
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    rows = []
-    previous = bytearray(width)
-    stride = width + 1
-    for y in range(height):
-        line = raw[y * stride:(y + 1) * stride]
-        kind, row = line[0], bytearray(line[1:])
-        for x in range(width):
-            left = row[x - 1] if x else 0
-            up = previous[x]
-            corner = previous[x - 1] if x else 0
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                guess = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                row[x] = (row[x] + guess) & 255
-        rows.append(bytes(row))
-        previous = row
-    return width, height, rows, palette
+    width, height, rows, palette = dos_check.read_png(path)
+    if palette is None:
+        raise ValueError(path + ": not a palette PNG")
+    return width, height, [bytes(r) for r in rows], palette
 
 
 def blink_hidden(rows, attributes):
