@@ -229,7 +229,9 @@ def run_branch(page, sim, work, keys, name, **options):
     sim_args = ["--fpu", options.get("fpu", "sound"), "--dos", options.get("dos", "5.0")]
     if options.get("no87"):
         sim_args += ["--env", "NO87=1"]
-    shots, exit_code = sim_run(sim, ",".join(keys), sim_args, work)
+    # The page's "Press a key" button is the space bar.
+    sim_keys = ["Space" if k == "touch" else k for k in keys]
+    shots, exit_code = sim_run(sim, ",".join(sim_keys), sim_args, work)
     page.start(**options)
     for n, shot in enumerate(shots[:-1], start=1):
         page.wait_for_wait(n)
@@ -237,7 +239,9 @@ def run_branch(page, sim, work, keys, name, **options):
         s = page.state()
         check(s["waits"] == n and not s["ended"], what + ": the page is at wait %d" % s["waits"])
         screen_matches(page, shot, what)
-        if keys[n - 1] != "-":
+        if keys[n - 1] == "touch":
+            page.b.evaluate("document.getElementById('press-key').click(); true")
+        elif keys[n - 1] != "-":
             page.key(keys[n - 1])
     page.wait_for_end()
     screen_matches(page, shots[-1], "%s run, the end" % name)
@@ -410,6 +414,7 @@ def main():
             return take_screenshot(page, screenshot)
         canvas_shape(page)
         run_branch(page, sim, work, ["a", "b", "-"], "sound")
+        run_branch(page, sim, work, ["touch", "touch", "-"], "sound, by the touch button")
         # Run again in the middle of a run: the next one starts from its beginning.
         page.start()
         page.wait_for_wait(1)
