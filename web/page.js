@@ -284,6 +284,8 @@
       Array.prototype.forEach.call(document.querySelectorAll('[data-needs-program]'),
         function (element) { element.disabled = false; });
       drawTable(null);
+      // A visitor's first key goes to the program; Tab leaves the screen.
+      screen.focus({ preventScroll: true });
     },
   };
 })();
