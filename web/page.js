@@ -277,8 +277,17 @@
     }
   }
 
+  if (location.protocol === 'file:') {
+    status.textContent = 'This page needs a web server: browsers do not load its .wasm from a ' +
+      'file. In its folder run python3 -m http.server 8000 --bind 127.0.0.1 and open ' +
+      'http://127.0.0.1:8000/.';
+  }
+
   var Module = window.Module = {
     page: page,
+    onAbort: function (what) {
+      status.textContent = 'The program stopped: ' + what;
+    },
     onRuntimeInitialized: function () {
       document.body.classList.add('ready');
       Array.prototype.forEach.call(document.querySelectorAll('[data-needs-program]'),
