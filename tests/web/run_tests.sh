@@ -23,4 +23,4 @@ if ! { cmake --preset web && cmake --build --preset web -j 4; } >"$log" 2>&1; th
   echo "FAILED: the web page does not build"
   exit 1
 fi
-exec python3 tests/web/page_test.py build-web/site "$sim" "$census"
+exec python3 -B tests/web/page_test.py build-web/site "$sim" "$census"
