@@ -114,24 +114,11 @@ void report() {
   page_state(runs, session.waits, session.looks, session.ended, session.exit_code, text_mode());
 }
 
-void press(const window::PcKey& key) {
-  switch (key.effect) {
-    case window::KeyEffect::none:
-      return;
-    case window::KeyEffect::key_down:
-      pc::press_modifier();
-      return;
-    case window::KeyEffect::keystroke:
-      pc::press_key(key.stroke);
-      return;
-  }
-}
-
 void key_down(int usage, uint64_t t) {
   if (session.ended || usage < 0) return;  // the last screen stays until the run is started again
   const window::PcKey key = window::pc_key(usage, session.modifiers);
   if (key.effect == window::KeyEffect::none) return;
-  press(key);
+  window::press(key);
   if (window::key_repeats(usage)) window::typematic_press(session.typematic, usage, t);
 }
 
@@ -185,7 +172,7 @@ void step() {
       pc::tick();
     }
     for (uint64_t n = window::typematic_take_due(session.typematic, t); n > 0; --n) {
-      press(window::pc_key(session.typematic.usage, session.modifiers));
+      window::press(window::pc_key(session.typematic.usage, session.modifiers));
       acted = true;
     }
   }
@@ -202,10 +189,9 @@ void step() {
   report();
   if (acted || session.run_again) return;
 
-  uint64_t next = window::typematic_next(session.typematic);
-  if (!session.ended) next = std::min(next, window::tick_time(session.ticks + 1));
-  if (text_mode()) next = std::min(next, window::next_blink_change(t, pc::machine.display));
-  const uint64_t sleep = std::min(next > t ? next - t : 0, longest_sleep);
+  const uint64_t sleep =
+      window::sleep_until_due(t, session.typematic, !session.ended, session.ticks, text_mode(),
+                              pc::machine.display, longest_sleep);
   page_wait(static_cast<double>(std::max<uint64_t>(sleep, 1000)) / 1000.0);
 }
 
