@@ -150,11 +150,20 @@
     else field.removeAttribute('aria-invalid');
   }
 
+  var LONGEST_NUMBER = 100; // characters: more is no number anyone means
+
   function divide() {
     setMessage('dividend', '');
     setMessage('divisor', '');
-    var answer = JSON.parse(withStrings([fields.dividend.value.trim(), fields.divisor.value.trim()],
-      function (p) { return Module.UTF8ToString(Module._calculator_divide(p[0], p[1])); }));
+    var texts = [fields.dividend.value.trim(), fields.divisor.value.trim()];
+    var tooLong = ['dividend', 'divisor'].filter(function (name, i) {
+      return texts[i].length > LONGEST_NUMBER;
+    });
+    var answer = tooLong.length ? { ok: false, field: tooLong[0], message: 'The ' + tooLong[0] +
+      ' is longer than ' + LONGEST_NUMBER + ' characters.' } :
+      JSON.parse(withStrings(texts, function (p) {
+        return Module.UTF8ToString(Module._calculator_divide(p[0], p[1]));
+      }));
     if (!answer.ok) {
       setMessage(answer.field, answer.message);
       quotients.textContent = '';

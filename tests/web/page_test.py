@@ -315,6 +315,7 @@ CALCULATOR_PAIRS = [
     ("962306957033", "11010046"), ("137489121280", "3145727"), ("1", "824633702441"),
     ("1", "3"), ("10", "4"), ("-7", "2.5"), ("0", "5"), ("1e300", "1e-300"), ("5", "1e-320"),
     ("0.1", "0.3"), ("3145727", "4195835"), ("-4195835", "-3145727"), ("1.5e-310", "3"),
+    ("0x10", "0x1p-3"), (" 4195835", "3145727 "),
 ]
 
 
@@ -335,12 +336,13 @@ def divide_on_page(page, x, y):
 
 def calculator(page, census):
     for x, y in CALCULATOR_PAIRS:
-        want = subprocess.run([census, "--pair", x + "/" + y], check=True, capture_output=True,
-                              text=True).stdout
+        # The page takes the fields' text without surrounding blanks.
+        want = subprocess.run([census, "--pair", x.strip() + "/" + y.strip()], check=True,
+                              capture_output=True, text=True).stdout
         got = divide_on_page(page, x, y)
         check(got["lines"] == want, "calculator %s / %s: %r, census says %r" % (x, y, got["lines"], want))
         check(not got["dividend"] and not got["divisor"], "calculator %s / %s: no message" % (x, y))
-        check(got["steps"] == (0 if float(x) == 0 else 34), "calculator %s / %s: 34 steps" % (x, y))
+        check(got["steps"] == (0 if x == "0" else 34), "calculator %s / %s: 34 steps" % (x, y))
     # Coe's pair reads the missing cell at step 8 (docs/fdiv-model.md); a sound pair reads none.
     coe = divide_on_page(page, "4195835", "3145727")
     check(coe["bad"] is not None and coe["bad"].startswith("Step 8:"),
@@ -364,6 +366,8 @@ BAD_INPUT = [  # dividend, divisor, the field blamed, words its message must hav
     ("4195835", "-0.0", "divisor", "zero"),
     ("4195835", "inf", "divisor", "not a finite decimal number"),
     ("4195835", "3 4", "divisor", "not a finite decimal number"),
+    ("1" * 101, "3", "dividend", "longer than 100 characters"),
+    ("4195835", "7" * 5000, "divisor", "longer than 100 characters"),
 ]
 
 
