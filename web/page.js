@@ -188,14 +188,15 @@
   });
 
   // The quotient digit table, by divisor column (1.dddd) and estimate row (eighths, top row
-  // first), with the flawed division's steps in its divisor's column, widened: step k at k.
-  var TOP_ROW = 45, BOTTOM_ROW = -46, ROW_HEIGHT = 6, COLUMN_WIDTH = 24, STEP_WIDTH = 5;
+  // first). The divisor's column is drawn wide, STEP_WIDTH pixels for each of the division's
+  // STEPS steps, which go through it left to right.
+  var TOP_ROW = 45, BOTTOM_ROW = -46, ROW_HEIGHT = 6, COLUMN_WIDTH = 24, STEP_WIDTH = 5, STEPS = 34;
   var LEFT = 36, TOP = 8;
   var DIGIT_COLOURS = { '2': '#c62828', '1': '#f4a25d', '0': '#eeeeee', '-1': '#7aa7e8', '-2': '#2a48c0' };
 
   function columnX(column, wide) {
     var x = LEFT;
-    for (var c = 0; c < column; ++c) x += c === wide ? 34 * STEP_WIDTH : COLUMN_WIDTH;
+    for (var c = 0; c < column; ++c) x += c === wide ? STEPS * STEP_WIDTH : COLUMN_WIDTH;
     return x;
   }
 
@@ -213,7 +214,7 @@
     ctx.fillRect(0, 0, table.width, table.height);
     for (var column = 0; column < 16; ++column) {
       var x = columnX(column, wide);
-      var width = column === wide ? 34 * STEP_WIDTH : COLUMN_WIDTH;
+      var width = column === wide ? STEPS * STEP_WIDTH : COLUMN_WIDTH;
       for (var row = BOTTOM_ROW; row <= TOP_ROW; ++row) {
         var index = row + 64;
         if (!digitTable.reachable[column][index]) continue;
@@ -235,17 +236,14 @@
     ctx.fillStyle = '#000000';
     ctx.font = '10px monospace';
     for (var r = -40; r <= 40; r += 8) ctx.fillText((r > 0 ? '+' : '') + r / 8, 4, rowY(r) + 5);
-    ctx.save();
-    ctx.translate(0, 0);
     for (var c = 0; c < 16; ++c) {
       ctx.save();
-      ctx.translate(columnX(c, wide) + (c === wide ? 17 * STEP_WIDTH : COLUMN_WIDTH / 2) + 3,
+      ctx.translate(columnX(c, wide) + (c === wide ? STEPS / 2 * STEP_WIDTH : COLUMN_WIDTH / 2) + 3,
         rowY(BOTTOM_ROW) + ROW_HEIGHT + 4);
       ctx.rotate(Math.PI / 2);
       ctx.fillText(c.toString(2).padStart(4, '0'), 0, 0);
       ctx.restore();
     }
-    ctx.restore();
 
     stepList.textContent = '';
     if (!answer || !answer.rows) return;
