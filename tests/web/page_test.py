@@ -464,6 +464,11 @@ def take_screenshot(page, path):
         if key != "-":
             page.key(key)
     page.wait_for_wait(4)
+    # The blinking warning on the top row, caught while it shows (light red).
+    page.b.wait_for("""(() => { const c = document.getElementById('screen');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, 16).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i] === 255 && d[i + 1] === 85 && d[i + 2] === 85) return true;
+      return false; })()""", "the warning shown")
     divide_on_page(page, "4195835", "3145727")
     page.b.call("Emulation.setDeviceMetricsOverride",
                 {"width": 1100, "height": 1900, "deviceScaleFactor": 1, "mobile": False})
