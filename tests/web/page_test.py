@@ -443,8 +443,8 @@ def main():
               "the page fetched only from its own folder: %s" % [u for u in requests if not u.startswith(origin)])
         # Opened from the disk the page cannot load its program, and says what to do.
         browser.call("Page.navigate", {"url": "file://" + os.path.abspath(site) + "/index.html"})
-        browser.wait_for("location.protocol === 'file:' && document.getElementById('status')"
-                         ".textContent.includes('python3 -m http.server')",
+        browser.wait_for("location.protocol === 'file:' && (document.getElementById('status')"
+                         "?.textContent || '').includes('python3 -m http.server')",
                          "the page opened from the disk to ask for a server", limit=30)
     except cdp.BrowserError as e:
         check(False, str(e))
