@@ -33,14 +33,16 @@ def read_png(path):
 
 def blink_hidden(rows, attributes):
     """The screen with its blinking cells showing only their background, drawn from the
-    attribute dump (8x8 cells on the 640x200 screen)."""
+    attribute dump: 80x25 cells over the picture, whatever its cell size."""
+    cell_width, cell_height = len(rows[0]) // 80, len(rows) // 25
     hidden = [bytearray(r) for r in rows]
     for row, line in enumerate(attributes.splitlines()):
         for column in range(80):
             attribute = int(line[2 * column:2 * column + 2], 16)
             if attribute & 0x80:
-                for y in range(8 * row, 8 * row + 8):
-                    hidden[y][8 * column:8 * column + 8] = bytes([attribute >> 4 & 7]) * 8
+                x = cell_width * column
+                for y in range(cell_height * row, cell_height * (row + 1)):
+                    hidden[y][x:x + cell_width] = bytes([attribute >> 4 & 7]) * cell_width
     return [bytes(r) for r in hidden]
 
 
