@@ -83,19 +83,6 @@ void dump() {
   }
 }
 
-void press(const PcKey& key) {
-  switch (key.effect) {
-    case KeyEffect::none:
-      return;
-    case KeyEffect::key_down:
-      pc::press_modifier();
-      return;
-    case KeyEffect::keystroke:
-      pc::press_key(key.stroke);
-      return;
-  }
-}
-
 void key_down(const SDL_KeyboardEvent& event, uint64_t t) {
   if (event.repeat) return;  // the host's own repeat: the PC's comes from the typematic
   const int key_usage = event.keysym.scancode;
@@ -184,10 +171,8 @@ void step(bool may_sleep) {
   }
   if (acted || !may_sleep) return;
 
-  uint64_t next = typematic_next(session.typematic);
-  if (!session.ended) next = std::min(next, tick_time(session.ticks + 1));
-  if (text_mode()) next = std::min(next, next_blink_change(t, pc::machine.display));
-  const uint64_t sleep = std::min(next > t ? next - t : 0, longest_sleep);
+  const uint64_t sleep = sleep_until_due(t, session.typematic, !session.ended, session.ticks,
+                                         text_mode(), pc::machine.display, longest_sleep);
   SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<uint64_t>(1, (sleep + 999) / 1000)));
 }
 

@@ -266,6 +266,20 @@ inline PcKey pc_key(int key_usage, const Modifiers& modifiers) {
           {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)}};
 }
 
+// Hands the key to the PC: a keystroke into its queue, a bare key-down to its keyboard interrupt.
+inline void press(const PcKey& key) {
+  switch (key.effect) {
+    case KeyEffect::none:
+      return;
+    case KeyEffect::key_down:
+      pc::press_modifier();
+      return;
+    case KeyEffect::keystroke:
+      pc::press_key(key.stroke);
+      return;
+  }
+}
+
 // Whether the keyboard repeats the key while it is held: every PC key but Pause.
 inline bool key_repeats(int key_usage) {
   const key_table::Row* row = key_table::find(key_usage);

@@ -3,6 +3,7 @@
 // display's blink. No SDL here, so the tests can check the arithmetic on its own.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -85,6 +86,18 @@ constexpr uint64_t next_blink_change(uint64_t t, pc::Display display) {
   const uint64_t next_frame = (frames_by(t, display) / blink_frames + 1) * blink_frames;
   const uint64_t rate = frame_millihertz(display);
   return (next_frame * 1000000000 + rate - 1) / rate;
+}
+
+// How long a front end may sleep at time t before it must look again: until the next tick while
+// the program runs (ticks given so far: ticks), the held key's next repeat, or the blink's next
+// turn over a text screen; at most longest.
+inline uint64_t sleep_until_due(uint64_t t, const Typematic& typematic, bool running,
+                                uint64_t ticks, bool text_screen, pc::Display display,
+                                uint64_t longest) {
+  uint64_t next = typematic_next(typematic);
+  if (running) next = std::min(next, tick_time(ticks + 1));
+  if (text_screen) next = std::min(next, next_blink_change(t, display));
+  return std::min(next > t ? next - t : 0, longest);
 }
 
 }  // namespace window

@@ -79,4 +79,32 @@ TEST(WindowTiming, BlinkingTextShowsSixteenFramesAndHidesSixteen) {
   EXPECT_NEAR(1e6 / (2.0 * window::next_blink_change(0, pc::Display::ega)), 1.875, 1e-5);
 }
 
+// The first tick comes at 10^10 / 182065 us (54926, rounded up), the VGA's first blink turn
+// after 16 frames at 70.086 Hz (228291 us), a held key's first repeat after half a second.
+TEST(WindowTiming, SleepLastsUntilTheFirstThingDue) {
+  struct Case {
+    bool running;
+    bool text_screen;
+    bool key_held;
+    uint64_t sleep;
+  };
+  const Case cases[] = {
+      {true, false, false, 54926}, {true, true, true, 54926},    {false, true, false, 228291},
+      {false, true, true, 228291}, {false, false, true, 300000}, {false, false, false, 300000},
+  };
+  for (const Case& c : cases) {
+    window::Typematic held;
+    if (c.key_held) window::typematic_press(held, 4, 0);
+    EXPECT_EQ(
+        window::sleep_until_due(0, held, c.running, 0, c.text_screen, pc::Display::vga, 300000),
+        c.sleep)
+        << c.running << c.text_screen << c.key_held;
+  }
+  // Whatever is overdue gives no sleep at all.
+  EXPECT_EQ(window::sleep_until_due(60000, {}, true, 0, false, pc::Display::vga, 300000), 0u);
+  window::Typematic held;
+  window::typematic_press(held, 4, 0);
+  EXPECT_EQ(window::sleep_until_due(0, held, false, 0, false, pc::Display::vga, 700000), 500000u);
+}
+
 }  // namespace

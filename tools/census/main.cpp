@@ -27,6 +27,7 @@
 #include "fpu/unit.h"
 #include "frontend/options.h"
 #include "frontend/version.h"
+#include "pair.h"
 #include "platform/pc/srt_divider.h"
 
 namespace {
@@ -124,57 +125,24 @@ bool parse_range(const std::string& text, uint64_t low, uint64_t end, uint64_t& 
          count <= end - first;
 }
 
-// --pair: the quotient under the unit's defaults (64 bits, to nearest, all exceptions masked).
-long double as_long_double(soft_float::Extended x) {
-  const int exponent = x.sign_exponent & 0x7FFF;
-  long double v = x.significand == 0
-                      ? 0.0L
-                      : std::ldexp(static_cast<long double>(x.significand), exponent - 16383 - 63);
-  return (x.sign_exponent & 0x8000) ? -v : v;
-}
-
 // A picture that could not be written, and why when the library left a reason.
 std::string cannot_write(const std::string& path) {
   return "cannot write " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
-}
-
-bool parse_decimal(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && *end == '\0' && std::isfinite(value);
 }
 
 int run_pair(const std::string& text) {
   size_t slash = text.find('/');
   double x = 0;
   double y = 0;
-  if (slash == std::string::npos || !parse_decimal(text.substr(0, slash), x) ||
-      !parse_decimal(text.substr(slash + 1), y)) {
+  if (slash == std::string::npos || !census_tool::parse_decimal(text.substr(0, slash), x) ||
+      !census_tool::parse_decimal(text.substr(slash + 1), y)) {
     fail("--pair wants X/Y, two finite decimal numbers, not '" + census_tool::printable(text) +
          "'");
   }
   if (y == 0) fail("--pair: the divisor is zero");
-  uint64_t xbits;
-  uint64_t ybits;
-  std::memcpy(&xbits, &x, sizeof x);
-  std::memcpy(&ybits, &y, sizeof y);
-  const soft_float::Extended a = soft_float::from_double(xbits);
-  const soft_float::Extended b = soft_float::from_double(ybits);
-  const struct {
-    const char* name;
-    soft_float::SignificandDivider divider;
-  } sides[] = {{"correct", &pc::srt_correct_divide}, {"flawed", &pc::srt_flawed_divide}};
-  for (const auto& side : sides) {
-    uint16_t status = 0;
-    const uint16_t control = fpu::initial_control_word;
-    const soft_float::Extended q = soft_float::divide(a, b, control, status, side.divider);
-    const uint64_t stored = soft_float::to_double(q, control, status);
-    std::printf("%s %.20Lg 0x%016llX\n", side.name, as_long_double(q),
-                static_cast<unsigned long long>(stored));
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  const std::string lines = census_tool::pair_lines(x, y);
+  if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
+      std::fflush(stdout) != 0) {
     fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
   }
   return 0;

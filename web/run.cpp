@@ -1,0 +1,275 @@
+// The page's run: the program on the emulated PC in real time. Whenever the program waits, the
+// run brings the machine's time up to the real clock, hands it the keys pressed on the canvas
+// since, repeats a held key as the PC keyboard does and shows the screen when it changed or its
+// blinking text turned; with nothing to do it hands control back to the browser until the next
+// of those is due or the page has an event (the wait is an Asyncify import, see page_library.js).
+#include <emscripten.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frontend/options.h"
+#include "frontend/screen_image.h"
+#include "platform/pc/machine.h"
+#include "web/dom_keys.h"
+#include "web/picture.h"
+#include "window/key_map.h"
+#include "window/timing.h"
+
+extern "C" {
+// From page_library.js.
+void page_wait(double milliseconds);  // returns after that long, or at the page's next event
+int page_take_event(char* code, int code_size, int* modifiers);
+int page_options(char* text, int size);
+void page_show(const uint8_t* rgba, int width, int height);
+void page_screen_text(const char* text, int text_mode);
+void page_state(int run, int waits, int looks, int ended, int exit_code, int text_mode);
+void page_options_refused(const char* message);
+}
+
+namespace web {
+namespace {
+
+// The page's events, as page.js numbers them.
+constexpr int event_key_down = 1;
+constexpr int event_key_up = 2;
+constexpr int event_focus_lost = 3;
+constexpr int event_run_again = 4;
+constexpr int event_touch_key = 5;
+
+constexpr int restart_code = -2;  // the run was cut short to start again
+constexpr uint64_t longest_sleep = 250000;
+
+struct Session {
+  double start_ms = 0;
+  uint64_t ticks = 0;
+  window::Typematic typematic;
+  window::Modifiers modifiers;  // as the last key event left them
+  bool in_wait = false;
+  bool changed = true;
+  bool blink_on = true;
+  bool ended = false;
+  bool run_again = false;
+  int waits = 0;
+  int looks = 0;
+  int exit_code = -1;
+};
+
+Session session;
+int runs = 0;  // runs started since the page opened
+Picture picture;
+Picture shown;
+bool anything_shown = false;
+std::string shown_text;
+bool text_told = false;
+
+uint64_t now() {
+  return static_cast<uint64_t>((emscripten_get_now() - session.start_ms) * 1000.0);
+}
+
+bool text_mode() {
+  return !pc::shows_graphics(pc::machine);
+}
+
+void show_screen() {
+  take_picture(pc::machine, session.blink_on, picture);
+  session.changed = false;
+  const size_t bytes = static_cast<size_t>(picture.width) * picture.height * 4;
+  if (anything_shown && picture.width == shown.width && picture.height == shown.height &&
+      std::equal(picture.rgba, picture.rgba + bytes, shown.rgba)) {
+    return;
+  }
+  shown.width = picture.width;
+  shown.height = picture.height;
+  std::copy(picture.rgba, picture.rgba + bytes, shown.rgba);
+  anything_shown = true;
+  page_show(shown.rgba, shown.width, shown.height);
+}
+
+// The text screen's lines for a screen reader, trailing blanks dropped; none in graphics mode.
+void tell_screen_text() {
+  std::string text;
+  if (text_mode()) {
+    const std::string dump = pc::text_dump(pc::machine);
+    size_t start = 0;
+    while (start < dump.size()) {
+      const size_t end = dump.find('\n', start);
+      std::string line = dump.substr(start, end - start);
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line;
+      text += '\n';
+      start = end + 1;
+    }
+    text.erase(text.find_last_not_of('\n') + 1);
+  }
+  if (text_told && text == shown_text) return;
+  shown_text = text;
+  text_told = true;
+  page_screen_text(text.c_str(), text_mode());
+}
+
+void report() {
+  page_state(runs, session.waits, session.looks, session.ended, session.exit_code, text_mode());
+}
+
+void key_down(int usage, uint64_t t) {
+  if (session.ended || usage < 0) return;  // the last screen stays until the run is started again
+  const window::PcKey key = window::pc_key(usage, session.modifiers);
+  if (key.effect == window::KeyEffect::none) return;
+  window::press(key);
+  if (window::key_repeats(usage)) window::typematic_press(session.typematic, usage, t);
+}
+
+// Takes the page's events; true when one of them did something.
+bool take_events(uint64_t t) {
+  bool acted = false;
+  char code[32];
+  int modifiers = 0;
+  for (int event; (event = page_take_event(code, sizeof code, &modifiers)) != 0;) {
+    acted = true;
+    switch (event) {
+      case event_key_down:
+        session.modifiers = modifiers_of(modifiers);
+        key_down(usage_of_code(code), t);
+        break;
+      case event_key_up:
+        session.modifiers = modifiers_of(modifiers);
+        window::typematic_release(session.typematic, usage_of_code(code));
+        break;
+      case event_focus_lost:
+        // The key-up will go elsewhere: stop the repeat now.
+        window::typematic_stop(session.typematic);
+        break;
+      case event_touch_key:
+        // A tap is a press and release of the space bar.
+        session.modifiers = {};
+        key_down(window::usage::space, t);
+        window::typematic_release(session.typematic, window::usage::space);
+        break;
+      case event_run_again:
+        session.run_again = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return acted;
+}
+
+// One look at the page: its events, the machine's time and the held key brought up to now, the
+// screen shown if it changed. When none of that did anything, hands control back to the browser
+// until the next tick, repeat or blink is due, or the page has an event.
+void step() {
+  const uint64_t t = now();
+  bool acted = take_events(t);
+  if (!session.ended) {
+    const uint64_t due = window::ticks_by(t);
+    if (due > session.ticks) acted = true;
+    while (session.ticks < due) {
+      ++session.ticks;
+      pc::tick();
+    }
+    for (uint64_t n = window::typematic_take_due(session.typematic, t); n > 0; --n) {
+      window::press(window::pc_key(session.typematic.usage, session.modifiers));
+      acted = true;
+    }
+  }
+  const bool blink = window::blink_shown(t, pc::machine.display);
+  if (blink != session.blink_on) {
+    session.blink_on = blink;
+    if (text_mode()) session.changed = true;
+  }
+  if (session.changed) {
+    show_screen();
+    acted = true;
+  }
+  ++session.looks;
+  report();
+  if (acted || session.run_again) return;
+
+  const uint64_t sleep =
+      window::sleep_until_due(t, session.typematic, !session.ended, session.ticks, text_mode(),
+                              pc::machine.display, longest_sleep);
+  page_wait(static_cast<double>(std::max<uint64_t>(sleep, 1000)) / 1000.0);
+}
+
+void on_activity() {
+  session.changed = true;
+  session.in_wait = false;
+}
+
+void on_idle() {
+  if (!session.in_wait) {
+    session.in_wait = true;
+    show_screen();
+    tell_screen_text();
+    ++session.waits;
+  }
+  step();
+  if (session.run_again) pc::abort_run(restart_code);
+}
+
+// The machine the page's controls chose, as the front ends' command line gives it.
+bool machine_options(pc::MachineOptions& options) {
+  std::vector<char> text(4096);
+  const int length = page_options(text.data(), static_cast<int>(text.size()));
+  std::vector<std::string> args;
+  std::string arg;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '\n') {
+      args.push_back(arg);
+      arg.clear();
+    } else {
+      arg += text[i];
+    }
+  }
+  if (!arg.empty()) args.push_back(arg);
+  std::string error;
+  const pc::CommandLine parsed = pc::parse_command_line(
+      args, {}, options,
+      [](const std::string&, const std::string&, std::string&) {
+        return pc::OptionResult::not_mine;
+      },
+      error);
+  if (parsed == pc::CommandLine::run) return true;
+  page_options_refused(error.empty() ? "unknown option" : error.c_str());
+  return false;
+}
+
+// Runs the program once; at its end holds the last screen, blinking as before, until the page
+// asks for another run.
+void run_once() {
+  pc::MachineOptions options;
+  if (!machine_options(options)) options = pc::MachineOptions{};
+  pc::set_up_machine(options);
+  ++runs;
+  session = Session{};
+  session.start_ms = emscripten_get_now();
+  anything_shown = false;
+  text_told = false;
+  pc::machine.host.idle = &on_idle;
+  pc::machine.host.activity = &on_activity;
+  const int exit_code = pc::run_program();
+  pc::machine.host = pc::Host{};
+  if (session.run_again) return;
+
+  session.ended = true;
+  session.exit_code = exit_code;
+  window::typematic_stop(session.typematic);
+  show_screen();
+  tell_screen_text();
+  while (!session.run_again) step();
+}
+
+}  // namespace
+}  // namespace web
+
+// Whether the code names a key of the PC keyboard: the page leaves every other key to the browser.
+extern "C" EMSCRIPTEN_KEEPALIVE int page_key_known(const char* code) {
+  return web::usage_of_code(code) >= 0;
+}
+
+int main() {
+  for (;;) web::run_once();
+}
