@@ -57,7 +57,18 @@ echo "--- ended with \$rc"
 echo \$rc > rc
 exec sleep 1000
 EOF
-  t new-session -d -x "$columns" -y "$rows" -s run "bash --norc --noprofile $work/run.sh"
+  local session=(new-session -d -x "$columns" -y "$rows" -s run "bash --norc --noprofile $work/run.sh")
+  t "${session[@]}" || { sleep 0.5 && t "${session[@]}"; } || fail "tmux did not open a pane"
+}
+
+# stop_server: ends the tmux server and waits until it is gone, so that the next start does not
+# reach a server that is still shutting down.
+stop_server() {
+  t kill-server >/dev/null 2>&1
+  for _ in $(seq 100); do
+    [ -S "$socket" ] || return 0
+    sleep 0.05
+  done
 }
 
 pane_text() { t capture-pane -p -t run; }
@@ -220,7 +231,7 @@ case $case_name in
       kill -"$signal" "$(cat "$work/pid")"
       expect_rc $((128 + $(kill -l "$signal")))
       check_restored
-      t kill-server
+      stop_server
       rm -f "$work/rc" "$work/pid"
     done
     ;;
@@ -251,14 +262,14 @@ case $case_name in
       fail "standard output: $(od -c "$work/stdout" | head -3)"
     check_restored
     # An empty standard input ends the run at the banner, which stays on the screen.
-    t kill-server
+    stop_server
     rm -f "$work/rc"
     start 80 25 "" -- "</dev/null"
     expect_rc 0
     pane_text | row_of 1 | grep -q "Okay folks." || fail "the banner did not stay after the run"
     check_restored
     # A FIFO feeds the program as data arrives: the banner is drawn before any byte comes.
-    t kill-server
+    stop_server
     rm -f "$work/rc"
     mkfifo "$work/fifo"
     start 80 25 "" -- "<$work/fifo"
@@ -271,7 +282,7 @@ case $case_name in
     exec 3>&-
     check_restored
     # A directory cannot be read as standard input: a one-line message and exit code 2.
-    t kill-server
+    stop_server
     rm -f "$work/rc"
     start 80 25 "" -- "<$work 2>$work/stderr"
     expect_rc 2
@@ -279,7 +290,7 @@ case $case_name in
       fail "message: $(cat "$work/stderr")"
     check_restored
     # Output the redirected standard output cannot take is not success.
-    t kill-server
+    stop_server
     rm -f "$work/rc"
     start 80 25 "" -- --env NO87=off "<<<x >/dev/full 2>$work/stderr"
     wait_for "Press any key to begin..."
@@ -363,7 +374,7 @@ case $case_name in
         fail "$stage: standard error: $(cat "$work/stderr")"
       check_restored
       pane_text | grep -q "Okay folks\|Press any key" && fail "$stage: the run's screen stayed"
-      t kill-server
+      stop_server
       rm -f "$work/rc" "$work/pid"
     done
     ;;
@@ -375,7 +386,7 @@ case $case_name in
     [ "$(wc -l <"$work/stderr")" = 1 ] || fail "message: $(cat "$work/stderr")"
     grep -q "80x25" "$work/stderr" || fail "message: $(cat "$work/stderr")"
     check_restored
-    t kill-server
+    stop_server
     setsid "$veldranox" </dev/null >/dev/null 2>"$work/stderr"
     rc=$?
     [ $rc = 2 ] || fail "without a terminal: exit code $rc, want 2"
