@@ -41,10 +41,11 @@ set(dos_linker_script ${dos_source_dir}/src/platform/dos/com.ld)
 
 # Small code: link-time optimisation, 4-byte stack alignment, arguments in registers (the
 # assembly stubs take them in EAX, EDX and ECX) and popped by the callee. Compiling and linking
-# both take them.
+# both take them. No dead-store trimming: it splits each zeroed register block (`Registers regs{}`)
+# into a store per field left unset, about 500 bytes over all the INT calls.
 set(dos_code_flags
   -march=i386 -Oz -flto -mpreferred-stack-boundary=2 -mregparm=3 -mrtd -fomit-frame-pointer
-  -fconserve-stack -malign-data=abi)
+  -fconserve-stack -malign-data=abi -fno-tree-dse)
 set(dos_cxx_flags
   -std=c++20 -m16 ${dos_code_flags} -ffreestanding -fno-exceptions -fno-rtti -nostdlib
   -msoft-float -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables

@@ -35,11 +35,12 @@ uint16_t version;
 uint16_t environment_segment;
 uint16_t environment_length;  // up to the empty entry that ends the block
 
-// Every vector the run may take, with what was there before it.
+// Every vector the run may take, with what was there before it. The two bytes last, so that an
+// entry is 12 bytes rather than 16.
 struct Vector {
-  uint8_t number;
   void (*handler)();
   FarPointer* previous;
+  uint8_t number;
   bool taken;
 };
 
@@ -49,13 +50,13 @@ FarPointer previous_break;
 FarPointer previous_critical_error;
 
 Vector vectors[] = {
-    {0x00, &dos_divide_error_handler, &previous_divide_error, false},
-    {0x04, &dos_overflow_handler, &previous_overflow, false},
-    {0x23, &dos_break_handler, &previous_break, false},
-    {0x24, &dos_critical_error_handler, &previous_critical_error, false},
-    {0x09, &dos_keyboard_handler, &dos_previous_keyboard, false},
-    {0x1C, &dos_tick_handler, &dos_previous_tick, false},
-    {0x02, &dos_float_error_handler, &dos_previous_float_error, false},
+    {&dos_divide_error_handler, &previous_divide_error, 0x00, false},
+    {&dos_overflow_handler, &previous_overflow, 0x04, false},
+    {&dos_break_handler, &previous_break, 0x23, false},
+    {&dos_critical_error_handler, &previous_critical_error, 0x24, false},
+    {&dos_keyboard_handler, &dos_previous_keyboard, 0x09, false},
+    {&dos_tick_handler, &dos_previous_tick, 0x1C, false},
+    {&dos_float_error_handler, &dos_previous_float_error, 0x02, false},
 };
 constexpr int fault_vectors = 4;  // the first four, taken at start-up
 constexpr int keyboard_vector = 4;
