@@ -17,7 +17,6 @@ elf=$build/dos/VELDRNX.elf
 cycle_list=${DOS_BENCH_CYCLES:-3000 10000}
 machine=${DOS_BENCH_MACHINE:-svga_s3}
 goal_cycles=3000
-size_goal=20480
 
 missed=0
 for f in "$bench" "$program" "$elf"; do
@@ -94,13 +93,15 @@ if [ "$goal_measured" = no ]; then
   missed=$((missed + 1))
 fi
 
-size=$(stat -c %s "$program")
-stack_top=$((16#$(nm "$elf" | awk '$3 == "__stack_top" { print $1 }')))
-memory=$(((stack_top + 15) / 16 * 16))  # the block the program keeps: PSP, image, data, stack
+# The size and memory and their goals, as the docs state them (scripts/doc-figures holds the goals).
+figures=$(python3 "$(dirname "$0")/../../scripts/doc-figures" --print \
+  com_bytes,size_limit,size_goal,memory_bytes,memory_limit,memory_goal "$build") ||
+  { echo "cannot read the figures of VELDRNX.COM"; exit 1; }
+read -r size size_limit size_verdict memory memory_limit memory_verdict <<<"$figures"
 echo "VELDRNX.COM:"
-if [ "$size" -le "$size_goal" ]; then verdict=met; else verdict=MISSED; missed=$((missed + 1)); fi
-echo "  size:   $size bytes (goal at most $size_goal): $verdict"
-if [ "$memory" -le 65536 ]; then verdict=met; else verdict=MISSED; missed=$((missed + 1)); fi
-echo "  memory: $memory bytes, PSP and stack included (goal at most 65536): $verdict"
+[ "$size_verdict" = met ] || { size_verdict=MISSED; missed=$((missed + 1)); }
+echo "  size:   $size bytes (goal at most $size_limit): $size_verdict"
+[ "$memory_verdict" = met ] || { memory_verdict=MISSED; missed=$((missed + 1)); }
+echo "  memory: $memory bytes, PSP and stack included (goal at most $memory_limit): $memory_verdict"
 echo "$missed goal(s) missed"
 [ "$missed" -eq 0 ]
