@@ -107,24 +107,45 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
   return CommandLine::run;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence of a printable character at text[i], or 0: a C1
+// control (U+0080-U+009F) or a byte that starts no such sequence counts as 0.
+size_t printable_sequence(const std::string& text, size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  if (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return 0;
+  return length;
+}
+
+}  // namespace
+
 std::string printable(const std::string& text) {
   std::string shown;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (c < 0x20 || c == 0x7F || c1) {
-      char escape[16];
-      if (c1) {
-        std::snprintf(escape, sizeof escape, "\\xC2\\x%02X", static_cast<unsigned char>(text[++i]));
-      } else {
-        std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      }
-      shown += escape;
-    } else {
+    if (c >= 0x20 && c < 0x7F) {
       shown += static_cast<char>(c);
+      ++i;
+      continue;
     }
+    const size_t length = c >= 0x80 ? printable_sequence(text, i) : 0;
+    if (length > 0) {
+      shown.append(text, i, length);
+      i += length;
+      continue;
+    }
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02X", c);
+    shown += escape;
+    ++i;
   }
   return shown;
 }

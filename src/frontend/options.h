@@ -40,8 +40,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
                                const OwnOption& own, std::string& error,
                                const std::vector<std::string>& own_flags = {});
 
-// Text from the user made safe to echo in a message: control characters (C0, DEL, C1 in UTF-8)
-// shown as \xNN, so that a message cannot retitle or reprogram the terminal.
+// Text from the user made safe to echo in a message: control characters (C0, DEL, C1) and bytes
+// that are not well-formed UTF-8 shown as \xNN, so that a message cannot retitle or reprogram
+// the terminal.
 std::string printable(const std::string& text);
 
 // Powers the machine on as the options say.

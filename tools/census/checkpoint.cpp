@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "frontend/file_io.h"
+#include "frontend/options.h"
 
 namespace census_tool {
 
@@ -212,19 +213,8 @@ std::string pair_line(const Pair& p) {
 }
 
 std::string printable(const std::string& text, size_t limit) {
-  std::string shown;
-  for (size_t i = 0; i < text.size() && i < limit; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      shown += escape;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  if (text.size() > limit) shown += "...";
-  return shown;
+  if (text.size() <= limit) return pc::printable(text);
+  return pc::printable(text.substr(0, limit)) + "...";
 }
 
 bool open_checkpoint(const std::string& path, const CheckpointSlice& slice, bool fresh,
