@@ -33,45 +33,24 @@ FloatMode chosen_mode = FloatMode::SoftwareEmulation;
 // interrupt stub the unit reports through.
 const void* volatile failing_call = nullptr;
 
-[[gnu::noinline]] void noted_load_single(const volatile float* source) {
+// One of the unit's calls, through the chosen unit, with the caller noted.
+template <auto call, class Result, class... Arguments>
+[[gnu::noinline]] Result noted(Arguments... arguments) {
   failing_call = __builtin_return_address(0);
-  chosen->load_single(source);
+  return (chosen->*call)(arguments...);
 }
-[[gnu::noinline]] void noted_store_single_pop(volatile float* target) {
-  failing_call = __builtin_return_address(0);
-  chosen->store_single_pop(target);
-}
-[[gnu::noinline]] void noted_load_double(const volatile double* source) {
-  failing_call = __builtin_return_address(0);
-  chosen->load_double(source);
-}
-[[gnu::noinline]] void noted_store_double_pop(volatile double* target) {
-  failing_call = __builtin_return_address(0);
-  chosen->store_double_pop(target);
-}
-[[gnu::noinline]] void noted_divide_by_single(const volatile float* divisor) {
-  failing_call = __builtin_return_address(0);
-  chosen->divide_by_single(divisor);
-}
-[[gnu::noinline]] uint16_t noted_compare_and_pop() {
-  failing_call = __builtin_return_address(0);
-  return chosen->compare_and_pop();
-}
-[[gnu::noinline]] void noted_wait() {
-  failing_call = __builtin_return_address(0);
-  chosen->wait();
-}
+
 // Set up once the unit is chosen: what cannot raise an exception goes to the unit directly.
 fpu::Unit noted_unit = {
     nullptr,
     nullptr,
-    noted_load_single,
-    noted_store_single_pop,
-    noted_load_double,
-    noted_store_double_pop,
-    noted_divide_by_single,
-    noted_compare_and_pop,
-    noted_wait,
+    noted<&fpu::Unit::load_single, void, const volatile float*>,
+    noted<&fpu::Unit::store_single_pop, void, volatile float*>,
+    noted<&fpu::Unit::load_double, void, const volatile double*>,
+    noted<&fpu::Unit::store_double_pop, void, volatile double*>,
+    noted<&fpu::Unit::divide_by_single, void, const volatile float*>,
+    noted<&fpu::Unit::compare_and_pop, uint16_t>,
+    noted<&fpu::Unit::wait, void>,
     nullptr,
 };
 

@@ -15,6 +15,12 @@ bool write_stream(std::FILE* stream, const std::string& bytes) {
          std::fflush(stream) == 0;
 }
 
+// One line for a failed write: the write's own reason if it left one, else the close's.
+std::string failure(const std::string& what, bool written, int write_errno) {
+  const int why = !written && write_errno != 0 ? write_errno : errno != 0 ? errno : EIO;
+  return "cannot write " + what + ": " + std::strerror(why);
+}
+
 }  // namespace
 
 bool write_output(const std::string& path, const std::string& bytes, std::string& error) {
@@ -29,9 +35,7 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
     const int copy = ::dup(STDOUT_FILENO);
     const bool closed = copy >= 0 ? ::close(copy) == 0 : bytes.empty() && errno == EBADF;
     if (written && closed) return true;
-    error = std::string("cannot write standard output: ") + std::strerror(!written && why != 0 ? why
-                                                                          : errno != 0 ? errno
-                                                                                       : EIO);
+    error = failure("standard output", written, why);
     return false;
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -44,10 +48,7 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
   const int why = errno;
   const bool closed = std::fclose(file) == 0;
   if (written && closed) return true;
-  error = "cannot write " + path + ": " +
-          std::strerror(!written && why != 0 ? why
-                        : errno != 0         ? errno
-                                             : EIO);
+  error = failure(path, written, why);
   return false;
 }
 

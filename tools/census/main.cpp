@@ -91,6 +91,13 @@ void on_signal(int signal_number) {
   std::exit(code);
 }
 
+// Text to standard output, written out at once; a failure ends the run with exit code 1.
+void write_out(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
+  }
+}
+
 // Decimal digits, or hex digits after 0x; nothing else, and nothing that overflows 64 bits.
 bool parse_number(const std::string& text, uint64_t& value) {
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -140,11 +147,7 @@ int run_pair(const std::string& text) {
          "'");
   }
   if (y == 0) fail("--pair: the divisor is zero");
-  const std::string lines = census_tool::pair_lines(x, y);
-  if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
-      std::fflush(stdout) != 0) {
-    fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
-  }
+  write_out(census_tool::pair_lines(x, y));
   return 0;
 }
 
@@ -246,15 +249,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--table-plot") {
       table_plot = value();
     } else if (arg == "--help" || arg == "-h") {
-      if (std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0) {
-        fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
-      }
+      write_out(usage);
       return 0;
     } else if (arg == "--version") {
-      const std::string line = pc::version_line("veldranox-census") + "\n";
-      if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
-      }
+      write_out(pc::version_line("veldranox-census") + "\n");
       return 0;
     } else if (arg == "--divisors") {
       if (!parse_range(value(), 0, pc::census::divisor_count, first, count)) {
