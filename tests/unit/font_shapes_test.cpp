@@ -157,7 +157,9 @@ TEST(FontShapes, NinthColumnRepeatsTheEighthForC0ToDFOnly) {
       for (int y = top; y < top + cell.height; ++y) {
         const uint8_t eighth = picture.pixels[static_cast<size_t>(y) * picture.width + x + 7];
         const uint8_t ninth = picture.pixels[static_cast<size_t>(y) * picture.width + x + 8];
-        ASSERT_EQ(ninth, repeats ? eighth : 1) << "character " << c << " row " << y - top;
+        // the background: blue on the VGA, dark on the monochrome monitor
+        const int background = display == pc::Display::mono ? 0 : 1;
+        ASSERT_EQ(ninth, repeats ? eighth : background) << "character " << c << " row " << y - top;
       }
     }
   }
