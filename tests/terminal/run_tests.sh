@@ -332,6 +332,25 @@ case $case_name in
     expect_rc 143
     ;;
 
+  console)
+    # On the Linux console (TERM=linux) the chart is drawn only with characters its fonts have:
+    # every character on the chart's screen is in the Unicode table of each of Debian's usual
+    # console fonts (console-setup-linux), which lack the halves and eighths of blocks mode.
+    start 80 25 "TERM=linux" --
+    wait_for "Okay folks."
+    t send-keys -t run a
+    wait_for "Press any key to begin..."
+    grid=$(pane_grid | head -25)
+    missing=$(echo "$grid" | python3 "$here/console_fonts.py" Lat15-Fixed16 Uni2-VGA16 \
+      Lat2-Terminus16 Uni3-Terminus16 Lat15-VGA16) ||
+      fail "characters the console's fonts lack: $missing"
+    for corner in ┌ ┐ └ ┘; do
+      echo "$grid" | grep -q "$corner" || fail "no corner $corner"
+    done
+    kill -TERM "$(cat "$work/pid")"
+    expect_rc 143
+    ;;
+
   resize)
     # Shrunk below 80x25 during the run: a centred notice naming the size needed, and the screen
     # again, as it was, once the terminal is large enough; on the banner and on the chart.
