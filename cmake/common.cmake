@@ -34,7 +34,10 @@ endfunction()
 function(veldranox_core_sources out_var root)
   veldranox_float_sources(float_sources ${root})
   veldranox_program_sources(program_sources ${root})
-  set(${out_var} ${float_sources} ${program_sources} PARENT_SCOPE)
+  # In one sorted list, as the DOS program has always been linked.
+  set(sources ${float_sources} ${program_sources})
+  list(SORT sources)
+  set(${out_var} ${sources} PARENT_SCOPE)
 endfunction()
 
 # The emulated PC under root, beneath every hosted build (the host's, the page's, the fuzzers'),
