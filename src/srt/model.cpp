@@ -197,7 +197,8 @@ bool missing_cell(int column, int row) {
 }
 
 Cells differing_cells() {
-  Cells cells{};
+  Cells cells;  // only the first count cells are set: nothing to clear
+  cells.count = 0;
   for (int column = 0; column < columns; ++column) {
     for (int row = -64; row < 64; ++row) {
       if (missing_cell(column, row)) cells.cell[cells.count++] = {column, row};
@@ -263,6 +264,64 @@ bool touches_flawed_cell(uint64_t a, uint64_t b) {
   Trace trace;
   divide(a, b, Table::correct, &trace);
   return trace.first_bad_step >= 0;
+}
+
+namespace {
+
+constexpr uint16_t columns_with_missing_cells() {
+  uint16_t mask = 0;
+  for (int column = 0; column < columns; ++column) {
+    for (int row = 0; row < rows; ++row) {
+      if (correct_table.digit[column][row] != flawed_table.digit[column][row]) {
+        mask = static_cast<uint16_t>(mask | 1u << column);
+      }
+    }
+  }
+  return mask;
+}
+static_assert(columns_with_missing_cells() == flawed_columns, "flawed_columns is not the tables'");
+
+// floor(r * 2^64 / b) and its remainder, for r < b (so that the quotient fits in 64 bits).
+struct Division {
+  uint64_t quotient;
+  uint64_t remainder;
+};
+
+Division divide_shifted(uint64_t r, uint64_t b) {
+#if defined(__x86_64__)
+  Division d;
+  asm("divq %[b]" : "=a"(d.quotient), "=d"(d.remainder) : "a"(uint64_t{0}), "d"(r), [b] "rm"(b));
+  return d;
+#else
+  const u128 n = u128{r} << 64;
+  return {static_cast<uint64_t>(n / b), static_cast<uint64_t>(n % b)};
+#endif
+}
+
+}  // namespace
+
+// a * 2^66 / b = 4 * (a * 2^64 / b) + 4 * remainder / b: the first quotient's top bit by a
+// comparison, its 64 bits below by one division, the last two bits by comparisons.
+soft_float::WideQuotient integer_divide(uint64_t a, uint64_t b) {
+  const bool top = a >= b;
+  const Division d = divide_shifted(top ? a - b : a, b);
+  u128 rest = u128{d.remainder} << 2;  // below 4 b
+  uint64_t last = 0;
+  for (int i = 0; i < 3; ++i) {
+    const bool fits = rest >= b;
+    last += fits;
+    rest -= fits ? b : 0;
+  }
+  const u128 q = (u128{top} << 66) | (u128{d.quotient} << 2) | last;
+  return {static_cast<uint64_t>(q), static_cast<uint8_t>(q >> 64), rest != 0};
+}
+
+soft_float::WideQuotient quick_flawed_divide(uint64_t a, uint64_t b) {
+  return may_reach_flaw(b) ? divide(a, b, Table::flawed) : integer_divide(a, b);
+}
+
+bool quick_touches_flawed_cell(uint64_t a, uint64_t b) {
+  return may_reach_flaw(b) && touches_flawed_cell(a, b);
 }
 
 }  // namespace srt

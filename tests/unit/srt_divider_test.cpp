@@ -14,7 +14,7 @@
 
 #include "census/engine.h"
 #include "census_tally_check.h"
-#include "fpu/soft_float.h"
+#include "fpu/emulated_unit.h"
 #include "fpu/unit.h"
 #include "platform/pc/flawed_unit.h"
 #include "srt/divider.h"
