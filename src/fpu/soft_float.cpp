@@ -58,7 +58,9 @@ Unpacked normalise(uint64_t significand, int32_t exponent) {
 // A denormal's exponent field 0 counts as 1, its integer bit as clear.
 Unpacked unpack(const Extended& x) {
   int32_t exponent = x.sign_exponent & exponent_mask;
-  return normalise(x.significand, exponent == 0 ? 1 : exponent);
+  if (exponent == 0) exponent = 1;
+  if (x.significand & integer_bit) return {x.significand, exponent};  // nothing to shift
+  return normalise(x.significand, exponent);
 }
 
 // A rounding of high (and low below it) to a multiple of 2^dropped: kept counts those multiples.
@@ -404,8 +406,7 @@ Extended divided(const Extended& a, const Extended& b, uint16_t control_word, ui
   uint64_t significand;
   uint64_t low;
   if (q.high != 0) {
-    uint8_t length = 0;
-    while ((q.high >> length) != 0) ++length;
+    const uint8_t length = q.high >= 4 ? 3 : q.high >= 2 ? 2 : 1;  // high is below 8
     significand = (static_cast<uint64_t>(q.high) << (64 - length)) | (q.low >> length);
     low = q.low << (64 - length);
     exponent += length - 3;

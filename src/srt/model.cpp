@@ -281,39 +281,31 @@ constexpr uint16_t columns_with_missing_cells() {
 }
 static_assert(columns_with_missing_cells() == flawed_columns, "flawed_columns is not the tables'");
 
-// floor(r * 2^64 / b) and its remainder, for r < b (so that the quotient fits in 64 bits).
+// floor((high * 2^64 + low) / b) and its remainder, for high < b (so that the quotient fits in
+// 64 bits): one instruction where there is one.
 struct Division {
   uint64_t quotient;
   uint64_t remainder;
 };
 
-Division divide_shifted(uint64_t r, uint64_t b) {
+Division divide_wide(uint64_t high, uint64_t low, uint64_t b) {
 #if defined(__x86_64__)
   Division d;
-  asm("divq %[b]" : "=a"(d.quotient), "=d"(d.remainder) : "a"(uint64_t{0}), "d"(r), [b] "rm"(b));
+  asm("divq %[b]" : "=a"(d.quotient), "=d"(d.remainder) : "a"(low), "d"(high), [b] "rm"(b));
   return d;
 #else
-  const u128 n = u128{r} << 64;
+  const u128 n = u128{high} << 64 | low;
   return {static_cast<uint64_t>(n / b), static_cast<uint64_t>(n % b)};
 #endif
 }
 
 }  // namespace
 
-// a * 2^66 / b = 4 * (a * 2^64 / b) + 4 * remainder / b: the first quotient's top bit by a
-// comparison, its 64 bits below by one division, the last two bits by comparisons.
+// a * 2^66 / b in two divisions: 4a / b (a number from 2 to 7), then the remainder's 64 bits.
 soft_float::WideQuotient integer_divide(uint64_t a, uint64_t b) {
-  const bool top = a >= b;
-  const Division d = divide_shifted(top ? a - b : a, b);
-  u128 rest = u128{d.remainder} << 2;  // below 4 b
-  uint64_t last = 0;
-  for (int i = 0; i < 3; ++i) {
-    const bool fits = rest >= b;
-    last += fits;
-    rest -= fits ? b : 0;
-  }
-  const u128 q = (u128{top} << 66) | (u128{d.quotient} << 2) | last;
-  return {static_cast<uint64_t>(q), static_cast<uint8_t>(q >> 64), rest != 0};
+  const Division top = divide_wide(a >> 62, a << 2, b);
+  const Division rest = divide_wide(top.remainder, 0, b);
+  return {rest.quotient, static_cast<uint8_t>(top.quotient), rest.remainder != 0};
 }
 
 soft_float::WideQuotient quick_flawed_divide(uint64_t a, uint64_t b) {
