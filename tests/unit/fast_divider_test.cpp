@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "census/census.h"
+#include "census/scan.h"
 #include "fpu/soft_float.h"
 #include "srt/divider.h"
 #include "srt/veldranox_fdiv.h"
