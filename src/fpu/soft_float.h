@@ -85,9 +85,10 @@ uint64_t to_double(Extended value, uint16_t control_word, uint16_t& status);
 Extended divide(Extended a, Extended b, uint16_t control_word, uint16_t& status,
                 SignificandDivider divider, uint16_t loaded = 0);
 
-// Every operation below exists for the run's control word alone too: with run_word_only it takes
-// fpu::run_control_word whatever word it is given, and the compiler leaves out the precisions,
-// roundings and masks that word never has (the DOS build's emulation).
+// The stores and the divide for the emulated unit (fpu/emulated_unit.cpp), which comes in two
+// builds: with run_word_only they take fpu::run_control_word whatever word they are given, and
+// the compiler leaves out the precisions, roundings and masks that word never has (the DOS
+// build's emulation). loaded as for divide.
 template <bool run_word_only>
 uint32_t single_store(Extended value, uint16_t control_word, uint16_t& status);
 template <bool run_word_only>
