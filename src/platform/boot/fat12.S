@@ -155,7 +155,7 @@ find_geometry:
         call trace_text
         movw track_heads, %ax
         call trace_word
-        movw $newline_text, %si
+        movw $trace_end_text, %si
         jmp trace_text
 .Lhard_disk:
         movb $0x41, %ah
@@ -467,6 +467,8 @@ trace_geometry_text:
         .asciz "h, sectors a track "
 trace_heads_text:
         .asciz "h, heads "
+trace_end_text:
+        .asciz "h\n"
 trace_block_text:
         .asciz "h, block reads\n"
 format_text:
@@ -476,7 +478,7 @@ chain_short_text:
 chain_outside_text:
         .asciz "VELDRANOX: a file on the disk is damaged (its cluster chain leaves the disk)."
 chain_long_text:
-        .asciz "VELDRANOX: a file on the disk is damaged (its cluster chain goes on past its end)."
+        .asciz "VELDRANOX: a file on the disk is damaged (its cluster chain is too long)."
 
         .section .layer_bss, "aw", @nobits
 block_reads:
