@@ -367,7 +367,7 @@ def main(argv):
     image_before = open(path, "rb").read()
     machine = (Qemu if emulator == "qemu" else Bochs)(work, medium, path)
     try:
-        run(machine, emulator, work, sim, branch, name, program)
+        run(machine, emulator, work, sim, branch, name, program, medium)
     finally:
         machine.close()
         trace = machine.trace() if emulator == "qemu" else ""
@@ -377,9 +377,23 @@ def main(argv):
     return 1 if failures else 0
 
 
-def run(machine, emulator, work, sim, branch, name, program):
+# How the layer must address each medium, as its trace says: a floppy (or the CD's floppy
+# emulation) by its own geometry, a hard disk or a USB stick (drive 80h) by the BIOS's block reads.
+GEOMETRY = {
+    "floppy": "boot: drive 00h, sectors a track 0012h, heads 0002h",
+    "cdrom": "boot: drive 00h, sectors a track 0012h, heads 0002h",
+    "floppy-720k": "boot: drive 00h, sectors a track 0009h, heads 0002h",
+    "floppy-1200k": "boot: drive 00h, sectors a track 000Fh, heads 0002h",
+    "ide": "boot: drive 80h, block reads",
+    "usb": "boot: drive 80h, block reads",
+}
+
+
+def run(machine, emulator, work, sim, branch, name, program, medium):
     if not wait_text(machine, work, sim, "banner", name):
         return
+    report(f"{name}: the disk read as its drive addresses it", GEOMETRY[medium] + "\n" in machine.trace(),
+           machine.trace())
     data = open(program, "rb").read()
     loaded = f"boot: VELDRNX.COM {len(data):04X} bytes, CRC-32 {zlib.crc32(data):08X}"
     report(f"{name}: the program run is the file's bytes", loaded in machine.trace(), machine.trace())
