@@ -141,12 +141,6 @@ def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None):
 
     def on_code(uc, address, size, _):
         state["steps"] += 1
-        if address == 0xFFFF0:  # the processor's reset vector
-            r["vectors_at_restart"] = bytes(uc.mem_read(0, 0x400))
-            r["reset_flag"] = int.from_bytes(uc.mem_read(0x472, 2), "little")
-            r["end"] = "reset" + (" after a key" if r["waited"] else " without a key")
-            uc.emu_stop()
-            return
         if state["after_pushf"]:
             state["after_pushf"] = False
             where = reg("ss") * 16 + reg("sp")
@@ -275,6 +269,14 @@ def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None):
 
     uc.hook_add(unicorn.UC_HOOK_CODE, on_code)
     uc.hook_add(unicorn.UC_HOOK_MEM_WRITE, on_write)
+    def on_reset(uc, address, size, _):
+        """The processor's reset vector: what the restart left for the BIOS."""
+        r["vectors_at_restart"] = bytes(uc.mem_read(0, 0x400))
+        r["reset_flag"] = int.from_bytes(uc.mem_read(0x472, 2), "little")
+        r["end"] = "reset" + (" after a key" if r["waited"] else " without a key")
+        uc.emu_stop()
+
+    uc.hook_add(unicorn.UC_HOOK_CODE, on_reset, None, 0xFFFF0, 0xFFFF0)
     uc.hook_add(unicorn.UC_HOOK_INTR, on_interrupt)
     uc.hook_add(unicorn.UC_HOOK_INSN, on_in, None, 1, 0, x86.UC_X86_INS_IN)
     uc.hook_add(unicorn.UC_HOOK_INSN, on_out, None, 1, 0, x86.UC_X86_INS_OUT)
