@@ -426,8 +426,16 @@ def run(machine, emulator, work, sim, branch, name, program, medium):
     report(f"{name}: no DOS call the layer does not provide", "INT 21h AX=" not in trace, trace)
     end_screen(machine, work, sim, name)
     machine.key("spc")
-    report(f"{name}: a key restarts the machine, which boots the disk again",
-           wait_trace(machine, "boot: layer started", 2), machine.trace())
+    booted_again = wait_trace(machine, "boot: layer started", 2)
+    report(f"{name}: a key restarts the machine, which boots the disk again", booted_again, machine.trace())
+    if booted_again:
+        # INT 19h would boot again over the last screen; a reset has the BIOS set up the display
+        # again, which clears it.
+        dump = os.path.join(work, "restarted.SCR")
+        machine.text_dump(dump)
+        rows = [r.replace(b"\0", b" ").decode("cp437").rstrip() for r in dos_check.read_scrdump(dump)["chars"]]
+        report(f"{name}: after the restart the BIOS has set up the display again (the last screen is gone)",
+               END_TEXT not in rows, "\n".join(rows))
     if emulator == "qemu":
         # INT 19h would boot again without a reset; Ctrl+Alt+Del's way resets the machine.
         report(f"{name}: the restart is a reset of the machine, as Ctrl+Alt+Del makes it",
