@@ -2,7 +2,7 @@
 """The boot floppy on a CPU model (Unicorn, 16-bit real mode) with a modelled BIOS: the boot
 sector, the resident layer and the program's start, on the old processors and as the layer's DOS.
 
-  boot_model.py IMAGE PROBE_IMAGE
+  boot_model.py IMAGE PROBE_IMAGE [ISO]
 
 IMAGE is VELDRNX.IMG. Booted with PUSHF answering as an 8086 (FLAGS bits 12-15 always ones) and as
 a 286 (always zeros), the program must refuse as on DOS ("VELDRANOX needs a 386 or later
@@ -14,6 +14,9 @@ vectors, its own memory and the program's segment, and never writing the disk. A
 PROBE_IMAGE is the floppy with a small probe of ours in place of VELDRNX.COM: it calls each DOS
 function the layer provides, and some it does not, and stops (INT 3) after each call, so that
 every answer is checked against DOS's documented one.
+
+ISO, the CD image, is booted as a hard disk too: its system area's boot code must find the
+floppy image inside it.
 
 Prints one line per check and exits non-zero on any failure.
 """
@@ -266,10 +269,10 @@ def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3):
         print(__doc__)
         return 2
-    image, probe_image = (open(path, "rb").read() for path in argv)
+    image, probe_image = (open(path, "rb").read() for path in argv[:2])
     failures = 0
 
     def check(name, ok, detail=""):
@@ -306,6 +309,14 @@ def main(argv):
     check_reads(image, r386, check)
     check_faults(image, check)
     check_hard_disks(image, check)
+    if len(argv) == 3:
+        iso = open(argv[2], "rb").read()
+        for drive, how in ((Drive(iso, 0x80, sectors=63, heads=16), "by INT 13h/08h's geometry"),
+                           (Drive(iso, 0x80, sectors=63, heads=16, block_reads=True), "by block reads")):
+            r = boot(iso, "386", 0xE9, drive=drive)
+            check(f"the CD image as a hard disk (hybrid), read {how}: the program starts",
+                  r["end"] == "memory step" and not drive.problems,
+                  f"ended by {r['end']}, {drive.problems[:3]}, {r['screen'][-100:]!r}")
 
     failures += check_probe(probe_image, check)
     print(f"{'all' if failures == 0 else failures} {'checks hold' if failures == 0 else 'failed'}")

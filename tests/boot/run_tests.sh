@@ -231,7 +231,7 @@ part_model() {
   cp "$image" "$work/probe.img"
   mcopy -o -i "$work/probe.img" "$work/PROBE.COM" ::VELDRNX.COM
   bash "$seal" "$work/probe.img"
-  relay "$system_python" "$here/boot_model.py" "$image" "$work/probe.img"
+  relay "$system_python" "$here/boot_model.py" "$image" "$work/probe.img" "$iso"
 }
 
 for part in "${parts[@]}"; do
