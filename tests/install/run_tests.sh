@@ -117,7 +117,10 @@ mkdir -p "$source_package"
 debian_build() {
   tar -xzf "$source_tarball" -C "$source_package" || return 1
   local tree
-  tree=$(ls -d "$source_package"/veldranox-*/) || return 1
+  tree=$(ls -d "$source_package"/veldranox-*) || return 1
+  # The source package (.dsc) for lintian first, from the tree as unpacked.
+  (cd "$source_package" && dpkg-source -b "${tree##*/}") >"$work/dpkg-source.log" 2>&1 ||
+    { cat "$work/dpkg-source.log"; return 1; }
   (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) \
     >"$work/dpkg-buildpackage.log" 2>&1 || { tail -n 30 "$work/dpkg-buildpackage.log"; return 1; }
   grep -q '100% tests passed' "$work/dpkg-buildpackage.log" || { echo "  the unit tests did not run"; return 1; }
@@ -125,7 +128,6 @@ debian_build() {
   for p in "$deb" "$lib_deb" "$dev_deb"; do
     [ -f "$source_package/$(basename "$p")" ] || { echo "  no $(basename "$p")"; return 1; }
   done
-  dpkg-source -b "$tree" >"$work/dpkg-source.log" 2>&1 || { cat "$work/dpkg-source.log"; return 1; }
 }
 check "the source tarball builds the three packages with dpkg-buildpackage -us -uc -b" debian_build
 
@@ -157,7 +159,9 @@ homepage=$(sed -n 's/^Homepage: //p' "$root/debian/control")
 fields_sound() {
   local f bad=0
   for f in "$deb" "$lib_deb" "$dev_deb"; do
-    [ "$(dpkg-deb -f "$f" Source)" = veldranox ] || { echo "  $(basename "$f"): Source $(dpkg-deb -f "$f" Source)"; bad=1; }
+    # dpkg leaves the field out where the source's name is the package's.
+    [ "$(dpkg-deb -f "$f" Source)" = veldranox ] || [ "$(dpkg-deb -f "$f" Source Package)" = "Package: veldranox" ] ||
+      { echo "  $(basename "$f"): Source $(dpkg-deb -f "$f" Source)"; bad=1; }
     [ -n "$homepage" ] && [ "$(dpkg-deb -f "$f" Homepage)" = "$homepage" ] || { echo "  $(basename "$f"): no Homepage"; bad=1; }
   done
   for f in "$lib_deb" "$dev_deb"; do
