@@ -159,22 +159,32 @@ int estimate_row(Words p) {
 
 }  // namespace
 
-Words subtract_multiple(Words p, int digit, u128 d, u128 mask) {
-  u128 z = 0;
-  u128 carry_in = 0;
-  if (digit != 0) {
-    u128 multiple = (digit == 2 || digit == -2) ? d << 1 : d;
-    if (digit > 0) {
-      z = ~multiple & mask;
-      carry_in = 1;
-    } else {
-      z = multiple;
-    }
-  }
+namespace {
+
+// What each digit -2..2 adds to the words: its multiple of d, inverted for a positive digit
+// with a carry into the empty lowest bit of the carry word. Worked out once per division, so
+// that a step takes its addend without a branch on the digit.
+struct Addends {
+  u128 z[5];
+  u128 carry_in[5];
+};
+
+Addends addends_of(u128 d, u128 mask) {
+  return {{d << 1, d, 0, ~d & mask, ~(d << 1) & mask}, {0, 0, 0, 1, 1}};
+}
+
+Words add(Words p, u128 z, u128 carry_in, u128 mask) {
   Words w;
   w.sum = (p.sum ^ p.carry ^ z) & mask;
   w.carry = ((((p.sum & p.carry) | (z & (p.sum ^ p.carry))) << 1) | carry_in) & mask;
   return w;
+}
+
+}  // namespace
+
+Words subtract_multiple(Words p, int digit, u128 d, u128 mask) {
+  const Addends addends = addends_of(d, mask);
+  return add(p, addends.z[digit + 2], addends.carry_in[digit + 2], mask);
 }
 
 i128 assimilated(Words p) {
@@ -197,7 +207,8 @@ bool missing_cell(int column, int row) {
 }
 
 Cells differing_cells() {
-  Cells cells{};
+  Cells cells;  // only the first count cells are set: nothing to clear
+  cells.count = 0;
   for (int column = 0; column < columns; ++column) {
     for (int row = -64; row < 64; ++row) {
       if (missing_cell(column, row)) cells.cell[cells.count++] = {column, row};
@@ -209,6 +220,7 @@ Cells differing_cells() {
 soft_float::WideQuotient divide(uint64_t a, uint64_t b, Table which, Trace* trace) {
   const DigitTable& table = table_for(which);
   const int column = static_cast<int>((b >> 59) & 15);
+  const Addends addends = addends_of(b, register_mask);
   Words p{a, 0};  // p0 = a: the first digit has weight 1
   i128 quotient = 0;
   if (trace != nullptr) {
@@ -225,7 +237,7 @@ soft_float::WideQuotient divide(uint64_t a, uint64_t b, Table which, Trace* trac
       if (trace->first_bad_step < 0 && missing_cell(column, row)) trace->first_bad_step = k;
     }
     quotient = quotient * 4 + d;
-    Words w = subtract_multiple(p, d, b, register_mask);
+    Words w = add(p, addends.z[d + 2], addends.carry_in[d + 2], register_mask);
     p = k + 1 < steps ? Words{(w.sum << 2) & register_mask, (w.carry << 2) & register_mask} : w;
   }
   if (trace != nullptr) trace->last = p;
@@ -263,6 +275,56 @@ bool touches_flawed_cell(uint64_t a, uint64_t b) {
   Trace trace;
   divide(a, b, Table::correct, &trace);
   return trace.first_bad_step >= 0;
+}
+
+namespace {
+
+constexpr uint16_t columns_with_missing_cells() {
+  uint16_t mask = 0;
+  for (int column = 0; column < columns; ++column) {
+    for (int row = 0; row < rows; ++row) {
+      if (correct_table.digit[column][row] != flawed_table.digit[column][row]) {
+        mask = static_cast<uint16_t>(mask | 1u << column);
+      }
+    }
+  }
+  return mask;
+}
+static_assert(columns_with_missing_cells() == flawed_columns, "flawed_columns is not the tables'");
+
+// floor((high * 2^64 + low) / b) and its remainder, for high < b (so that the quotient fits in
+// 64 bits): one instruction where there is one.
+struct Division {
+  uint64_t quotient;
+  uint64_t remainder;
+};
+
+Division divide_wide(uint64_t high, uint64_t low, uint64_t b) {
+#if defined(__x86_64__)
+  Division d;
+  asm("divq %[b]" : "=a"(d.quotient), "=d"(d.remainder) : "a"(low), "d"(high), [b] "rm"(b));
+  return d;
+#else
+  const u128 n = u128{high} << 64 | low;
+  return {static_cast<uint64_t>(n / b), static_cast<uint64_t>(n % b)};
+#endif
+}
+
+}  // namespace
+
+// a * 2^66 / b in two divisions: 4a / b (a number from 2 to 7), then the remainder's 64 bits.
+soft_float::WideQuotient integer_divide(uint64_t a, uint64_t b) {
+  const Division top = divide_wide(a >> 62, a << 2, b);
+  const Division rest = divide_wide(top.remainder, 0, b);
+  return {rest.quotient, static_cast<uint8_t>(top.quotient), rest.remainder != 0};
+}
+
+soft_float::WideQuotient quick_flawed_divide(uint64_t a, uint64_t b) {
+  return may_reach_flaw(b) ? divide(a, b, Table::flawed) : integer_divide(a, b);
+}
+
+bool quick_touches_flawed_cell(uint64_t a, uint64_t b) {
+  return may_reach_flaw(b) && touches_flawed_cell(a, b);
 }
 
 }  // namespace srt
