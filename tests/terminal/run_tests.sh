@@ -50,7 +50,7 @@ start() {
 cd "$work"
 ulimit -c 0
 stty -a > stty.before
-( echo \$BASHPID > pid; exec env -u XTERM_VERSION $environment "$veldranox" $* )
+( echo \$BASHPID > pid; exec ${wrapper:-} env -u XTERM_VERSION $environment "$veldranox" $* )
 rc=\$?
 stty -a > stty.after
 echo "--- ended with \$rc"
@@ -129,6 +129,19 @@ until_grid() {
 }
 
 row_of() { sed -n "$1p"; }
+
+# send_bytes BYTES: BYTES (printf's escapes) as the terminal's input, byte for byte, as a terminal
+# sends a reply.
+send_bytes() {
+  # shellcheck disable=SC2046
+  t send-keys -t run -H $(printf "$1" | od -An -v -tx1)
+}
+
+# What terminals send unasked or late: colour and capability replies (OSC, DCS, APC), cursor and
+# device reports, mouse reports in three forms, focus events, a malformed sequence.
+terminal_replies='\033]11;rgb:ffff/ffff/ffff\007\033P1$r0;1m\033\\\033[9999;9999R\033[M !!'
+terminal_replies+='\033[<0;10;5M\033[<0;10;5m\033[32;10;5M\033[I\033[O\033_Gi=1;OK\033\\'
+terminal_replies+='\033[?62;4c\033[>41;379;0c\033[1$2~\033]10;rgb:0000/0000/0000\033\\'
 
 case $case_name in
   normal_run)
@@ -213,6 +226,59 @@ case $case_name in
     got=$(tr '\n' '|' <"$work/keys.log")
     [ "$got" = "$expected|" ] || fail "keys: got $got want $expected|"
     expect_rc 0
+    check_restored
+    ;;
+
+  replies)
+    # Replies and reports arriving at every wait (the banner, the chart, the four-second pause,
+    # the pages) answer none of them: only the user's keys move the run on.
+    "$sim" --fpu flawed --keys a,b,-,c,d --shots "$work" >/dev/null 2>&1
+    if [ ! -e "$work/04-page1.txt" ]; then
+      echo "the emulated PC gives no flawed verdict with --fpu flawed: skipping $case_name"
+      exit 77
+    fi
+    page2_line=$(head -3 "$work/05-page2.txt" | tail -1 | sed 's/ *$//')
+    start 80 25 "" -- --fpu flawed --key-log "$work/keys.log"
+    wait_for "Okay folks."
+    send_bytes "$terminal_replies"
+    sleep 0.5
+    pane_text | grep -q "Okay folks." || fail "the replies answered the banner"
+    t send-keys -t run a
+    wait_for "Press any key to begin..."
+    send_bytes "$terminal_replies"
+    sleep 0.5
+    pane_text | grep -q "Press any key to begin..." || fail "the replies answered the chart"
+    t send-keys -t run b
+    sleep 0.5
+    send_bytes "$terminal_replies"
+    wait_for "YOUR CPU IS EXPERIENCING THE SIGNS OF THE FDIV ERROR!!!"
+    send_bytes "$terminal_replies"
+    sleep 0.5
+    pane_text | grep -qF "$page2_line" && fail "the replies answered the first page"
+    t send-keys -t run c
+    wait_for "$page2_line"
+    send_bytes "$terminal_replies"
+    sleep 0.5
+    pane_text | grep -qF "$page2_line" || fail "the replies answered the second page"
+    t send-keys -t run d
+    expect_rc 0
+    got=$(tr '\n' '|' <"$work/keys.log")
+    [ "$got" = "61 1E|62 30|63 2E|64 20|" ] || fail "keys: got $got want 61 1E|62 30|63 2E|64 20|"
+    check_restored
+    ;;
+
+  broken_pipe)
+    # Standard output a pipe whose reader has gone: the run goes on to its end, the terminal is
+    # given back, and the lost output is told (exit code 2) rather than killing the program
+    # with SIGPIPE on the alternate screen.
+    # (SIGPIPE put back to its default: Python ignores it, and an exec would keep that.)
+    wrapper="python3 -c 'import os, signal, sys; signal.signal(signal.SIGPIPE, signal.SIG_DFL); r, w = os.pipe(); os.close(r); os.dup2(w, 1); os.execvp(sys.argv[1], sys.argv[1:])'"
+    start 80 25 "" -- --env NO87=coprocessor-off "<<<x 2>$work/stderr"
+    wait_for "Press any key to begin..."
+    t send-keys -t run b
+    expect_rc 2
+    [ "$(cat "$work/stderr")" = "veldranox: cannot write standard output: Broken pipe" ] ||
+      fail "standard error: $(cat "$work/stderr")"
     check_restored
     ;;
 
