@@ -267,6 +267,33 @@ case $case_name in
     check_restored
     ;;
 
+  waits)
+    # A wait wakes the program only for what it counts: none at the banner, at most one a tick
+    # (18.2 a second) in the four-second pause. The waits counted with strace over 2 seconds.
+    command -v strace >/dev/null 2>&1 || { echo "strace is not installed: skipping $case_name"; exit 77; }
+    polls_in_2s() {
+      rm -f "$work/strace.txt"
+      timeout -s INT 2 strace -c -e trace=poll,ppoll,select,pselect6 -p "$(cat "$work/pid")" \
+        -o "$work/strace.txt" >/dev/null 2>&1
+      awk '$NF == "total" { print $4 }' "$work/strace.txt"
+    }
+    start 80 25 "" --
+    wait_for "Okay folks."
+    sleep 0.5
+    banner=$(polls_in_2s)
+    echo "waits at the banner in 2 s: ${banner:-0}"
+    [ "${banner:-0}" -le 2 ] || fail "$banner waits in 2 s at the banner, want none"
+    t send-keys -t run a
+    wait_for "Press any key to begin..."
+    t send-keys -t run b
+    sleep 0.3
+    pause=$(polls_in_2s)
+    echo "waits in the pause in 2 s: ${pause:-0}"
+    [ "${pause:-0}" -le 40 ] || fail "$pause waits in 2 s of the pause, want one a tick (37)"
+    expect_rc 0
+    check_restored
+    ;;
+
   broken_pipe)
     # Standard output a pipe whose reader has gone: the run goes on to its end, the terminal is
     # given back, and the lost output is told (exit code 2) rather than killing the program
