@@ -30,6 +30,7 @@
 #include "census/checkpoint.h"
 #include "census/output.h"
 #include "census/pair_command.h"
+#include "frontend/file_io.h"
 #include "frontend/options.h"
 #include "frontend/version.h"
 
@@ -507,6 +508,16 @@ int run(const std::vector<std::string>& args) {
   std::string error;
   // --divisors and --divisor each choose at least one divisor.
   const bool divisors_chosen = !slice.divisors.empty();
+  // Before anything is written: the checkpoint is read back too, so a picture or list written
+  // over it would lose the census's work. --table-plot alone writes nothing else.
+  const bool census = divisors_chosen || settings.table_plot.empty();
+  if (census && frontend::same_file_named_twice({{"--checkpoint", settings.checkpoint},
+                                                 {"--plot", settings.plot},
+                                                 {"--list", settings.list},
+                                                 {"--table-plot", settings.table_plot}},
+                                                {}, error)) {
+    fail(error);
+  }
   if (!settings.table_plot.empty()) {
     if (!write_whole(settings.table_plot, table_png(), error)) fail_writing(error);
     if (!divisors_chosen) return 0;
