@@ -232,6 +232,7 @@ int run_window(int argc, char** argv) {
     exit_code = closed_exit_code;
   } else {
     // As DOS leaves the last screen standing: hold it until a key or the window's close.
+    set_exit_code_if_lost(exit_code);
     session.ended = true;
     session.ended_at = SDL_GetTicks();
     frontend::typematic_stop(session.typematic);
