@@ -1,6 +1,6 @@
 // Two names for one file or folder, as the hosted programs' outputs and inputs are told apart
 // before anything is written: by what they lead to, not by how they are spelled.
-#include "frontend/file_io.h"
+#include "hosted/file_io.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -32,7 +32,7 @@ class SameFileNamedTwice : public ::testing::Test {
   // Whether the two outputs a and b are refused; the message then names both.
   bool refused(const std::string& a, const std::string& b) {
     std::string error;
-    const bool same = frontend::same_file_named_twice({{"--one", a}, {"--two", b}}, {}, error);
+    const bool same = hosted::same_file_named_twice({{"--one", a}, {"--two", b}}, {}, error);
     if (same) {
       EXPECT_NE(error.find("--one " + a), std::string::npos) << error;
       EXPECT_NE(error.find("--two " + b), std::string::npos) << error;
@@ -88,12 +88,12 @@ TEST_F(SameFileNamedTwice, DifferentPlacesDevicesAndNothingPass) {
 
 TEST_F(SameFileNamedTwice, AnOutputOnAnInputIsRefusedTwoInputsAreNot) {
   std::string error;
-  EXPECT_TRUE(frontend::same_file_named_twice({{"--stdout", root + "/file-link"}},
+  EXPECT_TRUE(hosted::same_file_named_twice({{"--stdout", root + "/file-link"}},
                                               {{"--stdin", root + "/file"}}, error));
   EXPECT_EQ(error, "--stdout " + root + "/file-link and --stdin " + root +
                        "/file are one file: give each its own");
   error.clear();
-  EXPECT_FALSE(frontend::same_file_named_twice(
+  EXPECT_FALSE(hosted::same_file_named_twice(
       {{"--stdout", root + "/new"}}, {{"--stdin", root + "/file"}, {"--keys", root + "/hard"}},
       error));
   EXPECT_EQ(error, "");
@@ -101,11 +101,11 @@ TEST_F(SameFileNamedTwice, AnOutputOnAnInputIsRefusedTwoInputsAreNot) {
   char kept[4096];
   ASSERT_NE(::getcwd(kept, sizeof kept), nullptr);
   ASSERT_EQ(::chdir((root + "/dir").c_str()), 0);
-  const bool up = frontend::same_file_named_twice({{"--plot", "../file"}},
+  const bool up = hosted::same_file_named_twice({{"--plot", "../file"}},
                                                   {{"--stdin", root + "/hard"}}, error);
-  const bool here = frontend::same_file_named_twice(
+  const bool here = hosted::same_file_named_twice(
       {{"--plot", "new"}, {"--list", root + "/dir-link/new"}}, {}, error);
-  const bool elsewhere = frontend::same_file_named_twice(
+  const bool elsewhere = hosted::same_file_named_twice(
       {{"--plot", "new"}, {"--list", root + "/other/new"}}, {}, error);
   ASSERT_EQ(::chdir(kept), 0);
   EXPECT_TRUE(up);

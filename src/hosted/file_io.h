@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace frontend {
+namespace hosted {
 
 // Writes all of bytes to fd, however many write() calls it takes. On false errno says why (a
 // write that stops taking bytes counts as a full device).
@@ -41,4 +41,4 @@ struct NamedPath {
 bool same_file_named_twice(const std::vector<NamedPath>& outputs,
                            const std::vector<NamedPath>& inputs, std::string& error);
 
-}  // namespace frontend
+}  // namespace hosted

@@ -1,4 +1,4 @@
-#include "frontend/file_io.h"
+#include "hosted/file_io.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-namespace frontend {
+namespace hosted {
 
 bool write_all(int fd, const std::string& bytes) {
   size_t written = 0;
@@ -161,4 +161,4 @@ bool same_file_named_twice(const std::vector<NamedPath>& outputs,
   return false;
 }
 
-}  // namespace frontend
+}  // namespace hosted
