@@ -275,6 +275,35 @@ headless_suite() {
   fi
   kill -TERM "$win_pid"
   expect_exit offscreen 10 1
+
+  # Frames appear whole through a temporary renamed into place: a link at a frame's name is
+  # replaced, never followed, and nothing is left behind. A folder that cannot take them ends the
+  # run with one line naming the file and why, exit code 2, and an empty folder.
+  mkdir -p "$work/linked"
+  echo precious >"$work/precious"
+  ln -s "$work/precious" "$work/linked/01-off.png"
+  echo precious >"$work/precious-too"
+  ln -s "$work/precious-too" "$work/linked/01-on.png.part"  # where a temporary might be
+  start_window linked "$window"
+  wait_for_file "$dir/01-on.png" 30 || fail "linked: the banner never came"
+  kill -TERM "$win_pid"
+  rm "$work/linked/01-on.png.part"
+  expect_exit linked 10 1
+  [[ $(cat "$work/precious") == precious && ! -L $dir/01-off.png ]] ||
+    fail "linked: the link at a frame's name was followed"
+  [[ $(cat "$work/precious-too") == precious ]] || fail "linked: a link beside a frame was written through"
+  [[ -z $(find "$dir" -name '.*') ]] || fail "linked: temporaries left: $(ls -A "$dir")"
+  mkdir -p "$work/read-only"
+  chmod 555 "$work/read-only"
+  chmod 755 "$work"
+  local unprivileged=()  # root writes anywhere: the run is another user's
+  [[ $(id -u) == 0 ]] && unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  timeout 30 "${unprivileged[@]}" "$window" --dump-frames "$work/read-only" >/dev/null 2>"$work/err"
+  out=$?
+  [[ $out == 2 ]] || fail "read-only frames folder: exit code $out, not 2"
+  [[ $(cat "$work/err") == "veldranox-window: cannot write $work/read-only/01-off.png: Permission denied" ]] ||
+    fail "read-only frames folder: $(cat "$work/err")"
+  [[ -z $(ls -A "$work/read-only") ]] || fail "read-only frames folder: $(ls -A "$work/read-only")"
   unset SDL_VIDEODRIVER
 }
 
