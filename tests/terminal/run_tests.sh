@@ -130,6 +130,17 @@ until_grid() {
 
 row_of() { sed -n "$1p"; }
 
+# flawed_pages: the flawed branch's screens as the runner shows them (skipped where the emulated PC
+# gives no flawed verdict); page2_line, a line of the second page to wait for.
+flawed_pages() {
+  "$sim" --fpu flawed --keys a,b,-,c,d --shots "$work" >/dev/null 2>&1
+  if [ ! -e "$work/04-page1.txt" ]; then
+    echo "the emulated PC gives no flawed verdict with --fpu flawed: skipping $case_name"
+    exit 77
+  fi
+  page2_line=$(head -3 "$work/05-page2.txt" | tail -1 | sed 's/ *$//')
+}
+
 # send_bytes BYTES: BYTES (printf's escapes) as the terminal's input, byte for byte, as a terminal
 # sends a reply.
 send_bytes() {
@@ -186,12 +197,7 @@ case $case_name in
 
   flawed_run)
     # A flawed divider: the warning line blinks, the pages follow.
-    "$sim" --fpu flawed --keys a,b,-,c,d --shots "$work" >/dev/null 2>&1
-    if [ ! -e "$work/04-page1.txt" ]; then
-      echo "the emulated PC gives no flawed verdict with --fpu flawed: skipping $case_name"
-      exit 77
-    fi
-    page2_line=$(head -3 "$work/05-page2.txt" | tail -1 | sed 's/ *$//')
+    flawed_pages
     start 80 25 "COLORTERM=truecolor" -- --fpu flawed
     wait_for "Okay folks."
     t send-keys -t run a
@@ -232,12 +238,7 @@ case $case_name in
   replies)
     # Replies and reports arriving at every wait (the banner, the chart, the four-second pause,
     # the pages) answer none of them: only the user's keys move the run on.
-    "$sim" --fpu flawed --keys a,b,-,c,d --shots "$work" >/dev/null 2>&1
-    if [ ! -e "$work/04-page1.txt" ]; then
-      echo "the emulated PC gives no flawed verdict with --fpu flawed: skipping $case_name"
-      exit 77
-    fi
-    page2_line=$(head -3 "$work/05-page2.txt" | tail -1 | sed 's/ *$//')
+    flawed_pages
     start 80 25 "" -- --fpu flawed --key-log "$work/keys.log"
     wait_for "Okay folks."
     send_bytes "$terminal_replies"
