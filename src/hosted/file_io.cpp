@@ -123,6 +123,11 @@ std::optional<Place> place_of(const std::string& path) {
   return Place{info.st_dev, info.st_ino, name, false};
 }
 
+// An option with its value; a standard stream by its name alone.
+std::string shown(const NamedPath& named) {
+  return named.option.compare(0, 2, "--") == 0 ? named.option + " " + named.path : named.option;
+}
+
 bool same_place(const Place& a, const Place& b) {
   return a.device == b.device && a.inode == b.inode && a.name == b.name;
 }
@@ -138,8 +143,7 @@ bool same_file_named_twice(const std::vector<NamedPath>& outputs,
     if (!place) return false;
     for (const auto& [other, other_place] : seen) {
       if (!same_place(*place, other_place)) continue;
-      error = other->option + " " + other->path + " and " + named.option + " " + named.path +
-              " are one " +
+      error = shown(*other) + " and " + shown(named) + " are one " +
               (!place->name.empty() ? "path"
                : place->folder      ? "folder"
                                     : "file") +

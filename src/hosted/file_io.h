@@ -29,7 +29,7 @@ bool write_replacing(const std::string& path, const std::function<bool(const std
 
 // A file or folder a program is given, by the option that names it.
 struct NamedPath {
-  std::string option;  // "--plot", or "standard input"
+  std::string option;  // "--plot", or "standard input" (path /dev/stdin: named alone)
   std::string path;
 };
 

@@ -497,6 +497,21 @@ case $case_name in
     rc=$?
     [ $rc = 2 ] || fail "without a terminal: exit code $rc, want 2"
     [ "$(wc -l <"$work/stderr")" = 1 ] || fail "message: $(cat "$work/stderr")"
+    # A key log on redirected standard input or output: read back as keys, or mixed into the
+    # output. Refused before anything is written or the terminal touched.
+    echo x >"$work/keys.txt"
+    "$veldranox" --key-log "$work/keys.txt" <"$work/./keys.txt" >/dev/null 2>"$work/stderr"
+    rc=$?
+    [ $rc = 2 ] || fail "a key log on standard input: exit code $rc, want 2"
+    [ "$(cat "$work/stderr")" = "veldranox: --key-log $work/keys.txt and standard input are one file: give each its own" ] ||
+      fail "a key log on standard input: $(cat "$work/stderr")"
+    [ "$(cat "$work/keys.txt")" = x ] || fail "a key log on standard input: the file was written"
+    ln -s keys.txt "$work/keys-link"
+    "$veldranox" --key-log "$work/keys-link" </dev/null >"$work/keys.txt" 2>"$work/stderr"
+    rc=$?
+    [ $rc = 2 ] || fail "a key log on standard output: exit code $rc, want 2"
+    [ "$(cat "$work/stderr")" = "veldranox: --key-log $work/keys-link and standard output are one file: give each its own" ] ||
+      fail "a key log on standard output: $(cat "$work/stderr")"
     # Help and version a full disk cannot take.
     for option in --help --version; do
       "$veldranox" $option >/dev/full 2>"$work/stderr"
