@@ -57,6 +57,9 @@ bool read_entry(const char* name, Entry& entry) {
   int status = 0;
   // No descriptor: only the entry is wanted, not the terminal's size.
   if (setupterm(name, -1, &status) != OK) {
+    // A refused entry may still have been made the current one: it goes, as a read one does.
+    if (cur_term) del_curterm(cur_term);
+    cur_term = nullptr;
     // Status 1: found, and refused (a printing terminal, or generic but with a cursor); status 0:
     // not found, or generic without a cursor.
     if (status != 1 && !in_database(name)) return false;
