@@ -15,12 +15,28 @@ if(NOT TARGET veldranox_warnings)
   target_compile_options(veldranox_warnings INTERFACE ${veldranox_warning_flags})
 endif()
 
-# The program's portable core under root: the floating-point layer, the driver, the screens and
-# the console. The same files build for the host, for DOS and for the fuzzers.
-function(veldranox_core_sources out_var root)
+# The floating-point layer under root (src/fpu), beneath the program, the divider models and the
+# census.
+function(veldranox_float_sources out_var root)
+  file(GLOB sources CONFIGURE_DEPENDS ${root}/src/fpu/*.cpp)
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# The program under root: the driver, the screens and the console.
+function(veldranox_program_sources out_var root)
   file(GLOB sources CONFIGURE_DEPENDS
-    ${root}/src/fpu/*.cpp ${root}/src/driver/*.cpp ${root}/src/screens/*.cpp
-    ${root}/src/console/*.cpp)
+    ${root}/src/driver/*.cpp ${root}/src/screens/*.cpp ${root}/src/console/*.cpp)
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# The program's portable core under root: the floating-point layer and the program. The same
+# files build for the host, for DOS and for the fuzzers.
+function(veldranox_core_sources out_var root)
+  veldranox_float_sources(float_sources ${root})
+  veldranox_program_sources(program_sources ${root})
+  # In one sorted list, as the DOS program has always been linked.
+  set(sources ${float_sources} ${program_sources})
+  list(SORT sources)
   set(${out_var} ${sources} PARENT_SCOPE)
 endfunction()
 
@@ -55,7 +71,14 @@ function(veldranox_srt_sources out_var root)
   set(${out_var} ${root}/src/srt/model.cpp ${root}/src/srt/pair.cpp PARENT_SCOPE)
 endfunction()
 
-# What the front ends share under root (src/frontend).
+# What every hosted program shares under root (src/hosted): the command line, checked writes,
+# the release, PNG files.
+function(veldranox_hosted_sources out_var root)
+  file(GLOB sources CONFIGURE_DEPENDS ${root}/src/hosted/*.cpp)
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# What the PC's front ends share under root (src/frontend).
 function(veldranox_frontend_sources out_var root)
   file(GLOB sources CONFIGURE_DEPENDS ${root}/src/frontend/*.cpp)
   set(${out_var} ${sources} PARENT_SCOPE)

@@ -1,9 +1,5 @@
 #include "frontend/screen_image.h"
 
-#include <png.h>
-
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
 #include "frontend/display_picture.h"
@@ -50,76 +46,6 @@ constexpr char16_t cp437[256] = {
 };
 // clang-format on
 
-}  // namespace
-
-void silent_png_error(png_struct_def* png, const char*) {
-  png_longjmp(png, 1);
-}
-
-namespace {
-
-// libpng reports errors by longjmp; keep the setjmp frames free of anything with a destructor
-// that changes after the jump point.
-bool write_png_rows(FILE* file, int width, int height, png_bytep* rows) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &silent_png_error, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_color colours[palette.size()];
-  for (size_t i = 0; i < palette.size(); ++i) {
-    colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, colours, static_cast<int>(palette.size()));
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-struct ReadResult {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  png_colorp colours = nullptr;
-  int colour_count = 0;
-};
-
-// First pass: the header, checked to be a palette image, and the palette.
-bool read_png_header(png_structp png, png_infop info, ReadResult* result) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_info(png, info);
-  int bit_depth = 0;
-  int colour_type = 0;
-  png_get_IHDR(png, info, &result->width, &result->height, &bit_depth, &colour_type, nullptr,
-               nullptr, nullptr);
-  if (colour_type != PNG_COLOR_TYPE_PALETTE) return false;
-  if (bit_depth < 8) png_set_packing(png);
-  if (png_get_PLTE(png, info, &result->colours, &result->colour_count) != PNG_INFO_PLTE) {
-    return false;
-  }
-  png_read_update_info(png, info);
-  return png_get_rowbytes(png, info) == result->width;
-}
-
-bool read_png_rows(png_structp png, png_bytep* rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
-  png_read_end(png, nullptr);
-  return true;
-}
-
 void append_utf8(std::string& out, char16_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -142,67 +68,6 @@ void render_screen(const pc::Machine& m, uint8_t out[pc::screen_height][pc::scre
     return;
   }
   draw_text_cells(m, {8, 8}, &out[0][0], pc::screen_width, blink_phase_on);
-}
-
-bool write_indexed_png(const std::string& path,
-                       const uint8_t pixels[pc::screen_height][pc::screen_width]) {
-  return write_indexed_png(path, pc::screen_width, pc::screen_height, &pixels[0][0]);
-}
-
-bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels) {
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    rows[y] = const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width);
-  }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = write_png_rows(file, width, height, rows.data());
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) std::remove(path.c_str());
-  return written && closed;
-}
-
-bool read_indexed_png(const std::string& path, std::vector<uint8_t>& pixels, int& width,
-                      int& height, std::vector<Rgb>* palette_out) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_byte signature[8];
-  if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
-      png_sig_cmp(signature, 0, sizeof signature) != 0) {
-    std::fclose(file);
-    return false;
-  }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info;
-  ReadResult header;
-  std::vector<uint8_t> data;
-  if (ok) {
-    png_init_io(png, file);
-    png_set_sig_bytes(png, sizeof signature);
-    ok = read_png_header(png, info, &header);
-  }
-  if (ok) {
-    data.resize(static_cast<size_t>(header.width) * header.height);
-    std::vector<png_bytep> rows(header.height);
-    for (png_uint_32 y = 0; y < header.height; ++y) rows[y] = &data[y * header.width];
-    ok = read_png_rows(png, rows.data());
-  }
-  if (ok) {
-    pixels = std::move(data);
-    width = static_cast<int>(header.width);
-    height = static_cast<int>(header.height);
-    if (palette_out) {
-      palette_out->clear();
-      for (int i = 0; i < header.colour_count; ++i) {
-        const png_color& c = header.colours[i];
-        palette_out->push_back({c.red, c.green, c.blue});
-      }
-    }
-  }
-  png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
-  std::fclose(file);
-  return ok;
 }
 
 std::string cp437_to_utf8(uint8_t c) {

@@ -1,26 +1,18 @@
-// What the emulated PC's display shows, as colour numbers, palette PNG files and plain text, for
+// What the emulated PC's display shows, as colour numbers in its palette and as plain text, for
 // the front ends, the headless runner's screenshots and the tests.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "hosted/png.h"
 #include "platform/pc/machine.h"
-
-struct png_struct_def;
 
 namespace frontend {
 
-struct Rgb {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-};
-
 // The 16 colours of the PC display, by colour number.
-inline constexpr std::array<Rgb, 16> palette = {{
+inline constexpr std::array<hosted::Rgb, 16> palette = {{
     {0x00, 0x00, 0x00},  // 0 black
     {0x00, 0x00, 0xAA},  // 1 blue
     {0x00, 0xAA, 0x00},  // 2 green
@@ -44,20 +36,6 @@ inline constexpr std::array<Rgb, 16> palette = {{
 // cell with the blink bit (7) shows only its background while blink_phase_on is false.
 void render_screen(const pc::Machine& m, uint8_t out[pc::screen_height][pc::screen_width],
                    bool blink_phase_on = true);
-
-// An 8-bit palette PNG of the 16 colours above, pixel value = colour number.
-// A libpng error handler that only unwinds: the caller reports the failure in its own words.
-[[noreturn]] void silent_png_error(png_struct_def* png, const char* message);
-
-bool write_indexed_png(const std::string& path,
-                       const uint8_t pixels[pc::screen_height][pc::screen_width]);
-// The same for a picture of any size, pixels row by row.
-bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels);
-
-// Reads a palette PNG back as palette indices, row by row; when palette_out is given it receives
-// the file's palette. False if the file is missing, damaged or not a palette image.
-bool read_indexed_png(const std::string& path, std::vector<uint8_t>& pixels, int& width,
-                      int& height, std::vector<Rgb>* palette_out = nullptr);
 
 // One code page 437 character as UTF-8 (0 shows as a space).
 std::string cp437_to_utf8(uint8_t c);

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "frontend/display_picture.h"
-#include "frontend/file_io.h"
 #include "frontend/input_stream.h"
 #include "frontend/options.h"
 #include "frontend/screen_image.h"
 #include "frontend/script.h"
-#include "frontend/version.h"
+#include "hosted/file_io.h"
+#include "hosted/version.h"
 #include "platform/pc/machine.h"
 #include "sim/output.h"
 #include "sim/shots.h"
@@ -58,14 +58,14 @@ struct Options {
 };
 
 [[noreturn]] void fail(const std::string& message) {
-  std::cerr << "veldranox-sim: " << frontend::printable(message) << "\n";
+  std::cerr << "veldranox-sim: " << hosted::printable(message) << "\n";
   std::exit(usage_exit_code);
 }
 
 Options parse_options(int argc, char** argv) {
   Options options;
   std::string error;
-  const frontend::CommandLine parsed = frontend::parse_command_line(
+  const hosted::CommandLine parsed = frontend::parse_command_line(
       std::vector<std::string>(argv + 1, argv + argc),
       {"--stdin", "--stdout", "--keys", "--shots", "--start-mode", "--pictures"}, options.machine,
       [&](const std::string& option, const std::string& value, std::string& why) {
@@ -77,27 +77,27 @@ Options parse_options(int argc, char** argv) {
         if (option == "--start-mode") {
           if (value != "0" && value != "1" && value != "3") {
             why = "--start-mode takes 0, 1 or 3, not \"" + value + "\"";
-            return frontend::OptionResult::bad_value;
+            return hosted::OptionResult::bad_value;
           }
           options.start_mode = value[0] - '0';
         }
         if (option == "--pictures") options.pictures_dir = value;
-        return frontend::OptionResult::taken;
+        return hosted::OptionResult::taken;
       },
       error);
-  if (parsed == frontend::CommandLine::help) {
-    if (!frontend::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
-                                         error)) {
+  if (parsed == hosted::CommandLine::help) {
+    if (!hosted::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
+                                       error)) {
       fail(error);
     }
     std::exit(0);
   }
-  if (parsed == frontend::CommandLine::version) {
-    if (!frontend::write_standard_output(frontend::version_line("veldranox-sim") + "\n", error))
+  if (parsed == hosted::CommandLine::version) {
+    if (!hosted::write_standard_output(hosted::version_line("veldranox-sim") + "\n", error))
       fail(error);
     std::exit(0);
   }
-  if (parsed == frontend::CommandLine::bad) fail(error);
+  if (parsed == hosted::CommandLine::bad) fail(error);
   if (!options.shots_dir.empty() && options.shots_dir == options.pictures_dir) {
     fail("--shots and --pictures write files of the same names: give them different folders");
   }
@@ -171,8 +171,8 @@ int main(int argc, char** argv) {
       static frontend::DisplayPicture picture;
       frontend::display_picture(pc::machine, picture);
       const auto png = [](const std::string& path) {
-        return frontend::write_indexed_png(path, picture.width, picture.height,
-                                           picture.pixels.data());
+        return hosted::write_indexed_png(path, picture.width, picture.height, picture.pixels.data(),
+                                         frontend::palette);
       };
       if (!sim::write_shot(options.pictures_dir, base + ".png", png, why)) fail(why);
     }
@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     static uint8_t image[pc::screen_height][pc::screen_width];
     frontend::render_screen(pc::machine, image);
     const auto png = [](const std::string& path) {
-      return frontend::write_indexed_png(path, image);
+      return hosted::write_indexed_png(path, pc::screen_width, pc::screen_height, &image[0][0],
+                                       frontend::palette);
     };
     if (!sim::write_shot(options.shots_dir, base + ".png", png, why)) fail(why);
     if (!pc::shows_graphics(pc::machine) &&
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
     failure = ran_out_message(options.keys, outcome.stopped_at);
   if (failure.empty() && outcome.unused > 0) failure = unused_message(options.keys, outcome.unused);
   if (!failure.empty()) {
-    std::cerr << "veldranox-sim: " << frontend::printable(failure) << "\n";
+    std::cerr << "veldranox-sim: " << hosted::printable(failure) << "\n";
     report_pictures(options, shot_number);
     return usage_exit_code;
   }

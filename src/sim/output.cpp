@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "frontend/file_io.h"
+#include "hosted/file_io.h"
 
 namespace sim {
 
@@ -51,7 +51,7 @@ bool RunOutput::catch_up(const std::string& text, std::string& error) {
 bool RunOutput::close(std::string& error) {
   errno = 0;
   const bool closed =
-      file_ == stdout ? frontend::standard_output_closes(written_ > 0) : std::fclose(file_) == 0;
+      file_ == stdout ? hosted::standard_output_closes(written_ > 0) : std::fclose(file_) == 0;
   file_ = nullptr;
   if (closed) return true;
   error = failure(name_, true, 0);

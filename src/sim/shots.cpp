@@ -10,7 +10,7 @@
 #include <regex>
 #include <vector>
 
-#include "frontend/file_io.h"
+#include "hosted/file_io.h"
 
 namespace sim {
 
@@ -80,7 +80,7 @@ bool prepare_shots_folder(const std::string& dir, std::string& error) {
 
 bool write_shot(const std::string& dir, const std::string& name,
                 const std::function<bool(const std::string& path)>& write, std::string& error) {
-  return frontend::write_replacing(shot_path(dir, name), write, error);
+  return hosted::write_replacing(shot_path(dir, name), write, error);
 }
 
 bool write_shot_text(const std::string& dir, const std::string& name, const std::string& text,
@@ -90,7 +90,7 @@ bool write_shot_text(const std::string& dir, const std::string& name, const std:
       [&](const std::string& path) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return false;
-        if (!frontend::write_all(fd, text)) {
+        if (!hosted::write_all(fd, text)) {
           const int why = errno;
           ::close(fd);
           errno = why;

@@ -12,7 +12,7 @@ namespace {
 constexpr int pc_to_ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 std::string rgb_parameters(const char* lead, uint8_t pc_colour) {
-  const frontend::Rgb& c = frontend::palette[pc_colour & 0x0F];
+  const hosted::Rgb& c = frontend::palette[pc_colour & 0x0F];
   return std::string(lead) + ";2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
          std::to_string(c.blue);
 }
@@ -32,7 +32,7 @@ int ansi_colour(uint8_t pc_colour) {
 
 bool shown_reversed(uint8_t foreground, uint8_t background) {
   const auto brightness = [](uint8_t c) {
-    const frontend::Rgb& rgb = frontend::palette[c & 0x0F];
+    const hosted::Rgb& rgb = frontend::palette[c & 0x0F];
     return 299 * rgb.red + 587 * rgb.green + 114 * rgb.blue;
   };
   return brightness(background) > brightness(foreground);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/file_io.h"
 #include "frontend/input_stream.h"
 #include "frontend/options.h"
-#include "frontend/version.h"
+#include "hosted/file_io.h"
+#include "hosted/version.h"
 #include "platform/pc/machine.h"
 #include "terminal/display.h"
 #include "terminal/host.h"
@@ -50,14 +50,14 @@ struct Options {
 };
 
 [[noreturn]] void fail(const std::string& message) {
-  std::cerr << "veldranox: " << frontend::printable(message) << "\n";
+  std::cerr << "veldranox: " << hosted::printable(message) << "\n";
   std::exit(usage_exit_code);
 }
 
 Options parse_options(int argc, char** argv) {
   Options options;
   std::string error;
-  const frontend::CommandLine parsed = frontend::parse_command_line(
+  const hosted::CommandLine parsed = frontend::parse_command_line(
       std::vector<std::string>(argv + 1, argv + argc), {"--graphics", "--key-log"}, options.machine,
       [&](const std::string& option, const std::string& value, std::string& why) {
         if (option == "--key-log") {
@@ -72,24 +72,24 @@ Options parse_options(int argc, char** argv) {
           options.graphics = term::GraphicsChoice::lines;
         } else {
           why = "--graphics takes auto, sixel, blocks or lines, not '" + value + "'";
-          return frontend::OptionResult::bad_value;
+          return hosted::OptionResult::bad_value;
         }
-        return frontend::OptionResult::taken;
+        return hosted::OptionResult::taken;
       },
       error);
-  if (parsed == frontend::CommandLine::help) {
-    if (!frontend::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
-                                         error)) {
+  if (parsed == hosted::CommandLine::help) {
+    if (!hosted::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
+                                       error)) {
       fail(error);
     }
     std::exit(0);
   }
-  if (parsed == frontend::CommandLine::version) {
-    if (!frontend::write_standard_output(frontend::version_line("veldranox") + "\n", error))
+  if (parsed == hosted::CommandLine::version) {
+    if (!hosted::write_standard_output(hosted::version_line("veldranox") + "\n", error))
       fail(error);
     std::exit(0);
   }
-  if (parsed == frontend::CommandLine::bad) fail(error);
+  if (parsed == hosted::CommandLine::bad) fail(error);
   return options;
 }
 

@@ -37,7 +37,7 @@ std::string sixel_image(const Pixels& pixels, int scale_x, int scale_y) {
   // row of the image, in the unused part of the last band.
   std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
   for (int c = 0; c < 16; ++c) {
-    const frontend::Rgb& rgb = frontend::palette[c];
+    const hosted::Rgb& rgb = frontend::palette[c];
     // Appended piece by piece: GCC 12 at -O3 misreads "#" + std::to_string(...) as overlapping.
     out += '#';
     out += std::to_string(c);

@@ -18,7 +18,7 @@ void take_picture(const pc::Machine& m, bool blink_on, Picture& out) {
   out.height = picture.height;
   uint8_t* pixel = out.rgba;
   for (const uint8_t colour_number : picture.pixels) {
-    const frontend::Rgb colour = frontend::palette[colour_number & 0x0F];
+    const hosted::Rgb colour = frontend::palette[colour_number & 0x0F];
     pixel[0] = colour.red;
     pixel[1] = colour.green;
     pixel[2] = colour.blue;

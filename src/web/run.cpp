@@ -219,13 +219,13 @@ bool machine_options(frontend::MachineOptions& options) {
   }
   if (!arg.empty()) args.push_back(arg);
   std::string error;
-  const frontend::CommandLine parsed = frontend::parse_command_line(
+  const hosted::CommandLine parsed = frontend::parse_command_line(
       args, {}, options,
       [](const std::string&, const std::string&, std::string&) {
-        return frontend::OptionResult::not_mine;
+        return hosted::OptionResult::not_mine;
       },
       error);
-  if (parsed == frontend::CommandLine::run) return true;
+  if (parsed == hosted::CommandLine::run) return true;
   page_options_refused(error.empty() ? "unknown option" : error.c_str());
   return false;
 }

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "frontend/display_picture.h"
-#include "frontend/file_io.h"
 #include "frontend/pc_keyboard.h"
 #include "frontend/screen_image.h"
 #include "frontend/timing.h"
-#include "frontend/version.h"
+#include "hosted/file_io.h"
+#include "hosted/version.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "window/display.h"
@@ -197,13 +197,12 @@ int run_window(int argc, char** argv) {
   };
   switch (parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     case Parsed::help:
-      if (!frontend::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
-                                           error))
+      if (!hosted::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
+                                         error))
         return refuse();
       return 0;
     case Parsed::version:
-      if (!frontend::write_standard_output(frontend::version_line("veldranox-window") + "\n",
-                                           error))
+      if (!hosted::write_standard_output(hosted::version_line("veldranox-window") + "\n", error))
         return refuse();
       return 0;
     case Parsed::bad:

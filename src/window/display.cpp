@@ -93,7 +93,7 @@ void show(const frontend::DisplayPicture& picture) {
   if (!surface) return;
   uint32_t colours[16];
   for (size_t i = 0; i < 16; ++i) {
-    const frontend::Rgb& c = frontend::palette[i];
+    const hosted::Rgb& c = frontend::palette[i];
     colours[i] = SDL_MapRGB(surface->format, c.red, c.green, c.blue);
   }
   const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
@@ -110,7 +110,7 @@ void show(const frontend::DisplayPicture& picture) {
   } else {
     // Draw in 32 bits, then let SDL convert to the surface's format.
     for (size_t i = 0; i < 16; ++i) {
-      const frontend::Rgb& c = frontend::palette[i];
+      const hosted::Rgb& c = frontend::palette[i];
       colours[i] = 0xFF000000u | c.red << 16 | c.green << 8 | c.blue;
     }
     staging.resize(static_cast<size_t>(surface->w) * surface->h);

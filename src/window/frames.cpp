@@ -12,7 +12,8 @@ bool write_frame(const std::string& path, const pc::Machine& machine, bool blink
   static frontend::DisplayPicture picture;
   frontend::display_picture(machine, picture, blink_shown);
   const std::string part = path + ".part";
-  if (!frontend::write_indexed_png(part, picture.width, picture.height, picture.pixels.data())) {
+  if (!hosted::write_indexed_png(part, picture.width, picture.height, picture.pixels.data(),
+                                 frontend::palette)) {
     return false;
   }
   return std::rename(part.c_str(), path.c_str()) == 0;

@@ -21,7 +21,7 @@ struct Options {
   std::string dump_dir;  // for the tests: the screen as shown, at every wait and at the end
 };
 
-using Parsed = frontend::CommandLine;
+using Parsed = hosted::CommandLine;
 
 constexpr const char* usage_text =
     "veldranox-window: VELDRANOX, the Pentium FDIV check, on an emulated PC in a window.\n"
@@ -41,19 +41,19 @@ inline Parsed parse_options(const std::vector<std::string>& args, Options& optio
       [&](const std::string& option, const std::string& value, std::string& why) {
         if (option == "--dump-frames") {
           options.dump_dir = value;
-          return frontend::OptionResult::taken;
+          return hosted::OptionResult::taken;
         }
         if (option == "--scaling") {
           if (value != "sharp" && value != "nearest") {
             why = "--scaling takes sharp or nearest, not '" + value + "'";
-            return frontend::OptionResult::bad_value;
+            return hosted::OptionResult::bad_value;
           }
           options.scaling = value == "sharp" ? Scaling::sharp : Scaling::nearest;
-          return frontend::OptionResult::taken;
+          return hosted::OptionResult::taken;
         }
         if (option == "--square-pixels") {
           options.aspect = Aspect::square;
-          return frontend::OptionResult::taken;
+          return hosted::OptionResult::taken;
         }
         const bool digits = !value.empty() && value.size() <= 2 &&
                             value.find_first_not_of("0123456789") == std::string::npos;
@@ -61,11 +61,11 @@ inline Parsed parse_options(const std::vector<std::string>& args, Options& optio
         if (scale < 1 || scale > largest_scale) {
           why = "--scale takes a whole number from 1 to " + std::to_string(largest_scale) +
                 ", not '" + value + "'";
-          return frontend::OptionResult::bad_value;
+          return hosted::OptionResult::bad_value;
         }
         options.scale = scale;
         options.scale_given = true;
-        return frontend::OptionResult::taken;
+        return hosted::OptionResult::taken;
       },
       error, {"--square-pixels"});
 }

@@ -21,10 +21,9 @@ Prints one line per check and exits non-zero on any failure.
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
-from old_cpu_check import NOT_8086, first_opcode, unicorn, x86  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from real_mode import REFUSAL, machine, unicorn, watch, x86  # noqa: E402
 
-REFUSAL = b"VELDRANOX needs a 386 or later processor.\r\n"
 END_LINE = b"Remove the disk and press a key to restart.\r\n"
 STEP_LIMIT = 3_000_000
 MEMORY_KIB = 640
@@ -41,8 +40,7 @@ REGS = {name: getattr(x86, f"UC_X86_REG_{name.upper()}") for name in
 def boot(image, model, port_e9, keys=()):
     """model: '8086', '286' or '386'. port_e9: what reading port E9h gives (E9h on the emulators,
     FFh on a PC). keys: typed before the boot, in the BIOS's queue."""
-    uc = unicorn.Uc(unicorn.UC_ARCH_X86, unicorn.UC_MODE_16)
-    uc.mem_map(0, 0x100000)
+    uc = machine()
     for n in range(256):
         uc.mem_write(4 * n, (0xF0000000 | (n * 4)).to_bytes(4, "little"))  # BIOS entry points
     uc.mem_write(0x413, MEMORY_KIB.to_bytes(2, "little"))
@@ -51,9 +49,11 @@ def boot(image, model, port_e9, keys=()):
     uc.reg_write(REGS["dx"], 0x0000)
     uc.reg_write(REGS["sp"], 0x7C00)
 
-    r = {"screen": b"", "trace": b"", "ports": [], "not_8086": [], "outside": [], "disk": [],
-         "calls": [], "end": None, "probes": [], "keys": list(keys), "waited": False}
-    state = {"after_pushf": False, "column": 0, "steps": 0, "program": False}
+    r = {"screen": b"", "trace": b"", "ports": [], "disk": [], "calls": [], "end": None,
+         "probes": [], "keys": list(keys), "waited": False}
+    state = {"column": 0}
+    # A 386 may run what the 8086 lacks: only the old processors' runs list it.
+    watch(uc, model, r, STEP_LIMIT, WRITABLE, outside_limit=20, list_not_8086=model != "386")
 
     def reg(name):
         return uc.reg_read(REGS[name])
@@ -61,27 +61,6 @@ def boot(image, model, port_e9, keys=()):
     def set_flag(bit, on):
         flags = reg("flags")
         uc.reg_write(REGS["flags"], flags | bit if on else flags & ~bit)
-
-    def on_code(uc, address, size, _):
-        state["steps"] += 1
-        if state["after_pushf"]:
-            state["after_pushf"] = False
-            where = reg("ss") * 16 + reg("sp")
-            word = int.from_bytes(uc.mem_read(where, 2), "little")
-            word = word | 0xF000 if model == "8086" else word & 0x0FFF if model == "286" else word
-            uc.mem_write(where, word.to_bytes(2, "little"))
-        code = bytes(uc.mem_read(address, size))
-        if first_opcode(code) in NOT_8086 and model != "386":
-            r["not_8086"].append(f"{address:05X}h: {code.hex(' ')}")
-        if first_opcode(code) == 0x9C:
-            state["after_pushf"] = True
-        if state["steps"] > STEP_LIMIT:
-            r["end"] = "step limit"
-            uc.emu_stop()
-
-    def on_write(uc, access, address, size, value, _):
-        if not any(lo <= address < hi for lo, hi in WRITABLE) and len(r["outside"]) < 20:
-            r["outside"].append(f"{address:05X}h")
 
     def on_in(uc, port, size, _):
         return port_e9 if port == 0xE9 else 0xFF
@@ -157,8 +136,6 @@ def boot(image, model, port_e9, keys=()):
             r["end"] = f"unexpected INT {number:02X}h AH={ah:02X}h"
             uc.emu_stop()
 
-    uc.hook_add(unicorn.UC_HOOK_CODE, on_code)
-    uc.hook_add(unicorn.UC_HOOK_MEM_WRITE, on_write)
     uc.hook_add(unicorn.UC_HOOK_INTR, on_interrupt)
     uc.hook_add(unicorn.UC_HOOK_INSN, on_in, None, 1, 0, x86.UC_X86_INS_IN)
     uc.hook_add(unicorn.UC_HOOK_INSN, on_out, None, 1, 0, x86.UC_X86_INS_OUT)

@@ -12,40 +12,21 @@ its own segment. Unchanged (answering as a 386 does), the same start must go on 
 the memory step (INT 21h/4Ah). Prints one line per check and exits non-zero on any failure.
 """
 
+import os
 import sys
 
-try:
-    import unicorn
-    from unicorn import x86_const as x86
-except ImportError:
-    print("FAIL  Unicorn for Python is needed (Debian: python3-unicorn)")
-    sys.exit(1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from real_mode import NOT_8086, REFUSAL, first_opcode, machine, unicorn, watch, x86  # noqa: E402
 
 SEGMENT = 0x1000
 BASE = SEGMENT * 16
-REFUSAL = b"VELDRANOX needs a 386 or later processor.\r\n"
 STEP_LIMIT = 100000
-
-# Opcodes the 8086 does not have: 0Fh (two-byte opcodes, 286+), 60h-6Fh (PUSHA, POPA, BOUND,
-# ARPL, FS:, GS:, operand and address size prefixes, PUSH immediate, IMUL immediate, INS, OUTS),
-# shifts by an immediate count, ENTER, LEAVE.
-NOT_8086 = {0x0F, *range(0x60, 0x70), 0xC0, 0xC1, 0xC8, 0xC9}
-PREFIXES = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}
-
-
-def first_opcode(code):
-    """The opcode byte after any 8086 prefixes (a 386 prefix is itself reported)."""
-    for byte in code:
-        if byte not in PREFIXES:
-            return byte
-    return None
 
 
 def run(image, model):
     """model: '8086' (bits 12-15 of every pushed FLAGS set), '286' (cleared) or '386' (as the
     CPU model has them). Returns what the run did."""
-    uc = unicorn.Uc(unicorn.UC_ARCH_X86, unicorn.UC_MODE_16)
-    uc.mem_map(0, 0x100000)
+    uc = machine()
     psp = bytearray(0x100)
     psp[0:2] = b"\xCD\x20"
     psp[2:4] = (0xA000).to_bytes(2, "little")  # the first segment past our memory block
@@ -54,34 +35,9 @@ def run(image, model):
         uc.reg_write(reg, SEGMENT)
     uc.reg_write(x86.UC_X86_REG_SP, 0xFFFE)
 
-    result = {"output": b"", "end": None, "trace": [], "not_8086": [], "outside": [], "calls": []}
-    state = {"after_pushf": False}
-
-    def on_code(uc, address, size, _):
-        if state["after_pushf"]:
-            state["after_pushf"] = False
-            sp = uc.reg_read(x86.UC_X86_REG_SP)
-            where = BASE + sp
-            word = int.from_bytes(uc.mem_read(where, 2), "little")
-            if model == "8086":
-                word |= 0xF000
-            elif model == "286":
-                word &= 0x0FFF
-            uc.mem_write(where, word.to_bytes(2, "little"))
-        code = bytes(uc.mem_read(address, size))
-        result["trace"].append((address - BASE, code))
-        opcode = first_opcode(code)
-        if opcode in NOT_8086:
-            result["not_8086"].append(f"{address - BASE:04X}h: {code.hex(' ')}")
-        if opcode == 0x9C:
-            state["after_pushf"] = True
-        if len(result["trace"]) > STEP_LIMIT:
-            result["end"] = "step limit"
-            uc.emu_stop()
-
-    def on_write(uc, access, address, size, value, _):
-        if not BASE <= address < BASE + 0x10000:
-            result["outside"].append(f"{address:05X}h")
+    result = {"output": b"", "end": None, "trace": [], "calls": []}
+    watch(uc, model, result, STEP_LIMIT, [(BASE, BASE + 0x10000)], origin=BASE, width=4,
+          steps=result["trace"])
 
     def on_interrupt(uc, number, _):
         ax = uc.reg_read(x86.UC_X86_REG_AX)
@@ -113,8 +69,6 @@ def run(image, model):
             result["end"] = f"unexpected INT {number:02X}h AH={ah:02X}h"
         uc.emu_stop()
 
-    uc.hook_add(unicorn.UC_HOOK_CODE, on_code)
-    uc.hook_add(unicorn.UC_HOOK_MEM_WRITE, on_write)
     uc.hook_add(unicorn.UC_HOOK_INTR, on_interrupt)
     try:
         uc.emu_start(0x100, 0x10000)

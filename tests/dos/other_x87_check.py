@@ -25,8 +25,8 @@ import ctypes
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from old_cpu_check import unicorn, x86  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from real_mode import unicorn, x86  # noqa: E402
 
 SEGMENT = 0x1000
 BASE = SEGMENT * 16

@@ -28,7 +28,7 @@ constexpr int pc_of_ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11
 
 int pc_of_rgb(int r, int g, int b) {
   for (int c = 0; c < 16; ++c) {
-    const frontend::Rgb& p = frontend::palette[c];
+    const hosted::Rgb& p = frontend::palette[c];
     if (p.red == r && p.green == g && p.blue == b) return c;
   }
   return -2;  // not a PC colour
@@ -134,7 +134,7 @@ bool shrink(const sixel_test::Image& image, std::vector<uint8_t>& out, std::stri
   }
   for (int c = 0; c < 16; ++c) {
     const sixel_test::Register& r = image.registers[c];
-    const frontend::Rgb& p = frontend::palette[c];
+    const hosted::Rgb& p = frontend::palette[c];
     const auto near = [](int percent, int value) {
       const int back = (percent * 255 + 50) / 100;
       return back - value <= 2 && value - back <= 2;
@@ -188,7 +188,7 @@ int sixel(const std::string& log, const std::vector<std::string>& pngs) {
     std::vector<uint8_t> expected;
     int width = 0;
     int height = 0;
-    if (!frontend::read_indexed_png(pngs[n], expected, width, height)) {
+    if (!hosted::read_indexed_png(pngs[n], expected, width, height)) {
       std::cerr << "cannot read " << pngs[n] << "\n";
       return 1;
     }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "census/census.h"
+#include "census/scan.h"
 #include "fpu/soft_float.h"
 #include "srt/divider.h"
 

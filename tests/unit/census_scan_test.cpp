@@ -1,6 +1,6 @@
 // The census's bit-sliced scan, in each build the host runs, against the full divider models pair
-// by pair, and against the one-pair-at-a-time scan over every dividend of the divisor with the
-// most flagged pairs.
+// by pair: on slices of every column and over every dividend of the divisor with the most
+// flagged pairs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "census/census.h"
+#include "census/scan.h"
 #include "census_tally_check.h"
 
 namespace {
@@ -54,58 +54,71 @@ const Slice slices[] = {
     {0x87FFFF, 0x800000, 1024, "column 1.0000, which has no flawed cell"},
 };
 
-// Each build of the scan the host runs (every lane width, whichever the census picks).
-const census::ScanBuild builds[] = {census::ScanBuild::avx512, census::ScanBuild::avx2,
-                                    census::ScanBuild::plain};
+// Each build of the scan, on a host that runs it (every lane width, whichever the census picks).
+class CensusScan : public ::testing::TestWithParam<census::ScanBuild> {
+ protected:
+  void SetUp() override {
+    if (!census::host_runs(GetParam())) GTEST_SKIP() << "this host does not run the build";
+  }
+};
 
-TEST(CensusScan, SlicesMatchTheFullModels) {
+TEST_P(CensusScan, SlicesMatchTheFullModels) {
   uint64_t touching_in_slices = 0;
   for (const Slice& s : slices) {
     SCOPED_TRACE(s.what);
     std::vector<Pair> slow_pairs;
     const Tally slow = census::divide_slice_directly(s.divisor, s.first, s.count, &slow_pairs);
     touching_in_slices += slow.touching;
-    for (const census::ScanBuild build : builds) {
-      if (!census::host_runs(build)) continue;
-      SCOPED_TRACE(static_cast<int>(build));
-      std::vector<Pair> fast_pairs;
-      const Tally fast = census::scan_slice_on(build, s.divisor, s.first, s.count, &fast_pairs);
-      EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
-      expect_same_tally(fast, slow);
-    }
+    std::vector<Pair> fast_pairs;
+    const Tally fast = census::scan_slice_on(GetParam(), s.divisor, s.first, s.count, &fast_pairs);
+    EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
+    expect_same_tally(fast, slow);
   }
   EXPECT_GE(touching_in_slices, 40u);  // the slices do reach flawed cells
 }
 
-TEST(CensusScan, PublishedPairsAreFlagged) {
+TEST_P(CensusScan, PublishedPairsAreFlagged) {
   const struct {
     uint32_t dividend;
     uint32_t divisor;
   } published[] = {{0x800BF6, 0xBFFFFC}, {0xA7FFD2, 0x8FFFE0}, {0xA808D2, 0x8FFFE0}};
   for (const auto& p : published) {
     std::vector<Pair> pairs;
-    census::scan_slice(p.divisor, p.dividend, 1, &pairs);
+    census::scan_slice_on(GetParam(), p.divisor, p.dividend, 1, &pairs);
     ASSERT_EQ(pairs.size(), 1u) << std::hex << p.dividend << " / " << p.divisor;
     EXPECT_EQ(pairs[0].first_bad_step, 8);
     EXPECT_EQ(pairs[0].accurate_bits, 14);
   }
 }
 
-TEST(CensusScan, EveryDividendMatchesThePairScan) {
+// Every dividend of the divisor with the most flagged pairs, against the full models (divided
+// once for all builds).
+TEST_P(CensusScan, EveryDividendMatchesTheFullModels) {
   const uint32_t divisor = 0x8FFFFE;
   const uint32_t first = census::lowest_significand;
   const uint32_t count = census::significand_count;
-  std::vector<Pair> slow_pairs;
-  const Tally slow = census::divide_slice(divisor, first, count, &slow_pairs);
+  static std::vector<Pair> slow_pairs;
+  static const Tally slow = census::divide_slice_directly(divisor, first, count, &slow_pairs);
   EXPECT_GT(slow.touching, 100u);
-  for (const census::ScanBuild build : builds) {
-    if (!census::host_runs(build)) continue;
-    SCOPED_TRACE(static_cast<int>(build));
-    std::vector<Pair> fast_pairs;
-    const Tally fast = census::scan_slice_on(build, divisor, first, count, &fast_pairs);
-    EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
-    expect_same_tally(fast, slow);
-  }
+  std::vector<Pair> fast_pairs;
+  const Tally fast = census::scan_slice_on(GetParam(), divisor, first, count, &fast_pairs);
+  EXPECT_EQ(texts(fast_pairs), texts(slow_pairs));
+  expect_same_tally(fast, slow);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, CensusScan,
+                         ::testing::Values(census::ScanBuild::avx512, census::ScanBuild::avx2,
+                                           census::ScanBuild::plain),
+                         [](const ::testing::TestParamInfo<census::ScanBuild>& info) {
+                           switch (info.param) {
+                             case census::ScanBuild::avx512:
+                               return std::string("avx512");
+                             case census::ScanBuild::avx2:
+                               return std::string("avx2");
+                             case census::ScanBuild::plain:
+                               break;
+                           }
+                           return std::string("plain");
+                         });
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "census/census.h"
+#include "census/scan.h"
 
 namespace test {
 

@@ -35,7 +35,7 @@ const PrintableCase printable_cases[] = {
 class Printable : public ::testing::TestWithParam<PrintableCase> {};
 
 TEST_P(Printable, EscapesWhatATerminalWouldActOn) {
-  EXPECT_EQ(frontend::printable(GetParam().text), GetParam().shown);
+  EXPECT_EQ(hosted::printable(GetParam().text), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Printable, ::testing::ValuesIn(printable_cases),

@@ -379,11 +379,12 @@ TEST_F(ScreenImage, PngRoundTrip) {
   for (int y = 0; y < pc::screen_height; ++y)
     for (int x = 0; x < pc::screen_width; ++x) out[y][x] = (x / 40 + y) % 16;
   const std::string path = temp_path("round_trip.png");
-  ASSERT_TRUE(frontend::write_indexed_png(path, out.get()));
+  ASSERT_TRUE(hosted::write_indexed_png(path, pc::screen_width, pc::screen_height, &out[0][0],
+                                        frontend::palette));
   std::vector<uint8_t> pixels;
-  std::vector<frontend::Rgb> colours;
+  std::vector<hosted::Rgb> colours;
   int width = 0, height = 0;
-  ASSERT_TRUE(frontend::read_indexed_png(path, pixels, width, height, &colours));
+  ASSERT_TRUE(hosted::read_indexed_png(path, pixels, width, height, &colours));
   std::remove(path.c_str());
   EXPECT_EQ(width, pc::screen_width);
   EXPECT_EQ(height, pc::screen_height);
@@ -400,12 +401,13 @@ TEST_F(ScreenImage, PngRoundTrip) {
 TEST_F(ScreenImage, PngReadRejectsMissingAndForeignFiles) {
   std::vector<uint8_t> pixels;
   int width = 0, height = 0;
-  EXPECT_FALSE(frontend::read_indexed_png(temp_path("missing.png"), pixels, width, height));
+  EXPECT_FALSE(hosted::read_indexed_png(temp_path("missing.png"), pixels, width, height));
   const std::string path = temp_path("not_a.png");
   std::ofstream(path) << "this is not a picture\n";
-  EXPECT_FALSE(frontend::read_indexed_png(path, pixels, width, height));
+  EXPECT_FALSE(hosted::read_indexed_png(path, pixels, width, height));
   std::remove(path.c_str());
-  EXPECT_FALSE(frontend::write_indexed_png(temp_path("no_such_folder/x.png"), out.get()));
+  EXPECT_FALSE(hosted::write_indexed_png(temp_path("no_such_folder/x.png"), pc::screen_width,
+                                         pc::screen_height, &out[0][0], frontend::palette));
 }
 
 // The PC's colours: each of red, green and blue is two thirds on for the low three bits, plus

@@ -30,7 +30,7 @@ void expect_shows(const std::string& image, int scale_x, int scale_y) {
   ASSERT_EQ(decoded.height, pc::screen_height * scale_y);
   for (int c = 0; c < 16; ++c) {
     const auto& r = decoded.registers[c];
-    const frontend::Rgb& p = frontend::palette[c];
+    const hosted::Rgb& p = frontend::palette[c];
     EXPECT_NEAR(r.red * 255 / 100.0, p.red, 2.6) << "register " << c;
     EXPECT_NEAR(r.green * 255 / 100.0, p.green, 2.6) << "register " << c;
     EXPECT_NEAR(r.blue * 255 / 100.0, p.blue, 2.6) << "register " << c;

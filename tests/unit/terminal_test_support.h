@@ -22,7 +22,7 @@ inline int pc_of_ansi(int ansi) {
 
 inline int pc_of_rgb(int r, int g, int b) {
   for (int c = 0; c < 16; ++c) {
-    const frontend::Rgb& p = frontend::palette[c];
+    const hosted::Rgb& p = frontend::palette[c];
     if (p.red == r && p.green == g && p.blue == b) return c;
   }
   return -2;

@@ -30,7 +30,7 @@ TEST(TerminalColours, AnsiColourNumbersNameThePcColours) {
 
 TEST(TerminalColours, TwentyFourBitColoursAreThePalette) {
   for (uint8_t c = 0; c < 16; ++c) {
-    const frontend::Rgb& p = frontend::palette[c];
+    const hosted::Rgb& p = frontend::palette[c];
     const std::string rgb =
         std::to_string(p.red) + ";" + std::to_string(p.green) + ";" + std::to_string(p.blue);
     EXPECT_EQ(term::foreground_parameters(c, ColourDepth::truecolor), "38;2;" + rgb);

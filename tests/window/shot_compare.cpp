@@ -32,7 +32,7 @@ namespace {
 
 struct Frame {
   std::vector<uint8_t> pixels;
-  std::vector<frontend::Rgb> palette;
+  std::vector<hosted::Rgb> palette;
   int width = 0;
   int height = 0;
 };
@@ -50,7 +50,7 @@ struct Shot {
 
 Frame read_frame(const std::string& path) {
   Frame f;
-  if (!frontend::read_indexed_png(path, f.pixels, f.width, f.height, &f.palette)) {
+  if (!hosted::read_indexed_png(path, f.pixels, f.width, f.height, &f.palette)) {
     bad("cannot read " + path);
   }
   return f;
@@ -124,7 +124,7 @@ Placement place(const Shot& shot, const Frame& frame) {
 void expected(const Frame& frame, const Placement& p, int fx, int y, double out[3]) {
   const auto colour = [&](int x) { return frame.palette.at(frame.pixels[y * frame.width + x]); };
   if (nearest || p.width % frame.width == 0) {
-    const frontend::Rgb c = colour(static_cast<int>((fx + 0.5) * frame.width / p.width));
+    const hosted::Rgb c = colour(static_cast<int>((fx + 0.5) * frame.width / p.width));
     out[0] = c.red, out[1] = c.green, out[2] = c.blue;
     return;
   }
@@ -134,7 +134,7 @@ void expected(const Frame& frame, const Placement& p, int fx, int y, double out[
   const int left = static_cast<int>(u);
   const int right = std::min(left + 1, static_cast<int>(large) - 1);
   const double share = u - left;
-  const frontend::Rgb a = colour(left / factor), b = colour(right / factor);
+  const hosted::Rgb a = colour(left / factor), b = colour(right / factor);
   out[0] = a.red * (1 - share) + b.red * share;
   out[1] = a.green * (1 - share) + b.green * share;
   out[2] = a.blue * (1 - share) + b.blue * share;
@@ -179,7 +179,7 @@ int compare_strokes(const std::string& shot_path, const std::string& frame_path,
   const uint8_t background = frame.pixels[row * frame.width];
   const int y = p.top + row * p.scale + p.scale / 2;
   const double stretch = static_cast<double>(p.width) / frame.width;
-  const frontend::Rgb back = frame.palette.at(background);
+  const hosted::Rgb back = frame.palette.at(background);
   double worst = 0;
   int strokes = 0;
   for (int x = 0; x < frame.width;) {
@@ -188,7 +188,7 @@ int compare_strokes(const std::string& shot_path, const std::string& frame_path,
       continue;
     }
     const int from = x;
-    const frontend::Rgb ink = frame.palette.at(frame.pixels[row * frame.width + x]);
+    const hosted::Rgb ink = frame.palette.at(frame.pixels[row * frame.width + x]);
     while (x < frame.width && frame.pixels[row * frame.width + x] != background) ++x;
     // One colour of ink on one background: each window pixel's share of the ink.
     // The window pixels the stroke covers, in part or whole.

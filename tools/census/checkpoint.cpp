@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "census/output.h"
-#include "frontend/options.h"
+#include "hosted/command_line.h"
 
 namespace census {
 
@@ -325,8 +325,8 @@ std::string pair_line(const Pair& p) {
 }
 
 std::string printable(const std::string& text, size_t limit) {
-  if (text.size() <= limit) return frontend::printable(text);
-  return frontend::printable(text.substr(0, limit)) + "...";
+  if (text.size() <= limit) return hosted::printable(text);
+  return hosted::printable(text.substr(0, limit)) + "...";
 }
 
 bool open_checkpoint(const std::string& path, const CheckpointSlice& slice, bool fresh,

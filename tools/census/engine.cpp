@@ -1,4 +1,4 @@
-// The census: classifies pairs on both tables and scans whole divisor columns fast.
+// The census engine: classifies pairs on both tables and plans the scan of a divisor column.
 #include "census/engine.h"
 
 #include <cstdlib>
@@ -202,31 +202,6 @@ bool scan_plan(int column, ScanPlan& plan) {
     }
   }
   return true;
-}
-
-Tally divide_slice_with(ScanFunction scan_function, uint32_t divisor, uint32_t first,
-                        uint32_t count, std::vector<Pair>* pairs) {
-  Tally tally;
-  ScanPlan plan;
-  const int column = static_cast<int>((divisor >> 19) & 15);
-  if (!scan_plan(column, plan)) std::abort();
-  tally.pairs = count;
-  if (plan.bad_row < 0) return tally;  // nothing in this column can go wrong
-  bool touched[scan_lanes];
-  for (uint32_t block = 0; block < count; block += scan_lanes) {
-    scan_function(plan, divisor, first + block, touched);
-    for (uint32_t l = 0; l < scan_lanes && block + l < count; ++l) {
-      if (!touched[l]) continue;
-      Pair pair = classify(first + block + l, divisor);
-      tally.add(pair);
-      if (pairs != nullptr) pairs->push_back(pair);
-    }
-  }
-  return tally;
-}
-
-Tally divide_slice(uint32_t divisor, uint32_t first, uint32_t count, std::vector<Pair>* pairs) {
-  return divide_slice_with(&scan<0>, divisor, first, count, pairs);
 }
 
 Tally divide_slice_directly(uint32_t divisor, uint32_t first, uint32_t count,

@@ -26,12 +26,13 @@
 #include <utility>
 #include <vector>
 
-#include "census/census.h"
 #include "census/checkpoint.h"
 #include "census/output.h"
 #include "census/pair_command.h"
-#include "frontend/options.h"
-#include "frontend/version.h"
+#include "census/picture.h"
+#include "census/scan.h"
+#include "hosted/command_line.h"
+#include "hosted/version.h"
 
 namespace census {
 
@@ -114,7 +115,7 @@ constexpr const char* usage =
 }
 
 [[noreturn]] void fail(const std::string& message, int code = 2) {
-  std::fprintf(stderr, "veldranox-census: %s\n", frontend::printable(message).c_str());
+  std::fprintf(stderr, "veldranox-census: %s\n", hosted::printable(message).c_str());
   leave(code);
 }
 
@@ -328,28 +329,28 @@ void parse_settings(const std::vector<std::string>& args, Settings& settings) {
   for (const Option& o : options) (o.takes_value ? names : flags).push_back(o.name);
   std::vector<const Option*> given;
   std::string error;
-  const frontend::CommandLine result = frontend::parse_tool_command_line(
+  const hosted::CommandLine result = hosted::parse_command_line(
       args, names,
       [&](const std::string& name, const std::string& value, std::string& why) {
         for (const Option& o : options) {
           if (name != o.name) continue;
           given.push_back(&o);
           why = o.take(value);
-          return why.empty() ? frontend::OptionResult::taken : frontend::OptionResult::bad_value;
+          return why.empty() ? hosted::OptionResult::taken : hosted::OptionResult::bad_value;
         }
-        return frontend::OptionResult::not_mine;
+        return hosted::OptionResult::not_mine;
       },
       error, flags);
   switch (result) {
-    case frontend::CommandLine::help:
+    case hosted::CommandLine::help:
       write_out(usage);
       leave(0);
-    case frontend::CommandLine::version:
-      write_out(frontend::version_line("veldranox-census") + "\n");
+    case hosted::CommandLine::version:
+      write_out(hosted::version_line("veldranox-census") + "\n");
       leave(0);
-    case frontend::CommandLine::bad:
+    case hosted::CommandLine::bad:
       fail(error);
-    case frontend::CommandLine::run:
+    case hosted::CommandLine::run:
       break;
   }
   settings.pair_alone = true;
@@ -472,18 +473,35 @@ std::string stop_message(const Checkpoint& file, size_t kept, size_t total, bool
          "; run the same command again to resume";
 }
 
-void draw_progress(size_t all_done, size_t total, size_t new_done, size_t todo, double elapsed) {
-  const double fraction = static_cast<double>(all_done) / static_cast<double>(total);
+// The progress bar on the standard error, drawn at most four times a second.
+struct Progress {
+  bool shown;
+  size_t total;  // divisors of the slice
+  size_t todo;   // of them not done before this run
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_drawn = start;
+};
+
+void draw_progress(Progress& progress, size_t written) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!progress.shown ||
+      (now - progress.last_drawn < std::chrono::milliseconds(250) && written < progress.todo)) {
+    return;
+  }
+  progress.last_drawn = now;
+  const double elapsed = std::chrono::duration<double>(now - progress.start).count();
+  const size_t all_done = progress.total - progress.todo + written;
+  const double fraction = static_cast<double>(all_done) / static_cast<double>(progress.total);
   const int width = 30;
   const int filled = static_cast<int>(fraction * width);
   std::string bar(static_cast<size_t>(filled), '#');
   bar += std::string(static_cast<size_t>(width - filled), '.');
-  const std::string left = new_done > 0 ? duration(elapsed / static_cast<double>(new_done) *
-                                                   static_cast<double>(todo - new_done)) +
-                                              " left"
-                                        : "";
+  const std::string left = written > 0 ? duration(elapsed / static_cast<double>(written) *
+                                                  static_cast<double>(progress.todo - written)) +
+                                             " left"
+                                       : "";
   std::fprintf(stderr, "\r[%s] %5.1f%%  %zu/%zu divisors  %s elapsed  %s   ", bar.c_str(),
-               fraction * 100, all_done, total, duration(elapsed).c_str(), left.c_str());
+               fraction * 100, all_done, progress.total, duration(elapsed).c_str(), left.c_str());
 }
 
 // Blocks the stop signals in the threads started while it lives, so that they reach the main
@@ -498,26 +516,126 @@ struct SignalsToMainThread {
   ~SignalsToMainThread() { pthread_sigmask(SIG_UNBLOCK, &stops, nullptr); }
 };
 
-int run(const std::vector<std::string>& args) {
-  catch_stop_signals();
-  Settings settings;
-  parse_settings(args, settings);
-  if (settings.pair_options) return run_pair(settings.pair, settings.pair_alone);
-  Slice& slice = settings.slice;
+// --check: the divisor divided again pair by pair on the full models; false, said on the
+// standard error, when they find other pairs than the scan or classify one otherwise.
+bool full_models_agree(uint32_t divisor, const Slice& slice, const std::vector<Pair>& pairs) {
+  std::vector<Pair> direct;
+  divide_slice_directly(divisor, slice.first_dividend, slice.dividend_count, &direct);
+  if (direct == pairs) return true;
+  std::fprintf(stderr, "\nveldranox-census: divisor %s: the scan and the full models disagree\n",
+               hex6_text(divisor).c_str());
+  return false;
+}
+
+// One divisor's pairs as a worker finished them. A block the full models disagree with is never
+// written, so that a census run again checks that divisor again.
+struct Block {
+  uint32_t divisor;
+  std::vector<Pair> pairs;
+  bool agreed;
+};
+
+// The workers: each takes the next divisor to do, scans it (and checks it, with --check) and
+// hands the block to the main thread.
+struct Pool {
+  std::mutex lock;
+  std::condition_variable block_ready;
+  std::vector<Block> finished;
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+};
+
+void start_pool(Pool& pool, const std::vector<uint32_t>& todo, const Settings& settings) {
+  const auto work = [&pool, &todo, &settings]() {
+    const Slice& slice = settings.slice;
+    while (stop_signal == 0) {
+      const size_t i = pool.next++;
+      if (i >= todo.size()) return;
+      Block block{todo[i], {}, true};
+      scan_slice(block.divisor, slice.first_dividend, slice.dividend_count, &block.pairs);
+      if (settings.check) block.agreed = full_models_agree(block.divisor, slice, block.pairs);
+      std::lock_guard<std::mutex> guard(pool.lock);
+      pool.finished.push_back(std::move(block));
+      pool.block_ready.notify_one();
+    }
+  };
+  const unsigned threads = settings.threads == 0 ? 1 : settings.threads;
+  const SignalsToMainThread blocked;
+  for (unsigned t = 0; t < threads && t < todo.size(); ++t) pool.threads.emplace_back(work);
+}
+
+// The blocks finished since the last look, after waiting a quarter of a second at most.
+std::vector<Block> take_finished(Pool& pool) {
+  std::vector<Block> ready;
+  std::unique_lock<std::mutex> held(pool.lock);
+  pool.block_ready.wait_for(held, std::chrono::milliseconds(250),
+                            [&] { return !pool.finished.empty() || stop_signal != 0; });
+  ready.swap(pool.finished);
+  return ready;
+}
+
+// The main thread's part while the workers divide: each finished block appended to the
+// checkpoint (unless the full models disagreed with it) and kept in its done divisors, the
+// progress drawn, until every divisor to do is in or a stop signal came. False when a block
+// disagreed.
+bool write_blocks(Pool& pool, const std::vector<uint32_t>& todo, Checkpoint& file,
+                  Progress& progress) {
+  bool agreed = true;
   std::string error;
-  // --divisors and --divisor each choose at least one divisor.
-  const bool divisors_chosen = !slice.divisors.empty();
-  if (!settings.table_plot.empty()) {
-    if (!write_whole(settings.table_plot, table_png(), error)) fail_writing(error);
-    if (!divisors_chosen) return 0;
+  size_t written = 0;
+  while (written < todo.size() && stop_signal == 0) {
+    for (Block& block : take_finished(pool)) {
+      if (block.agreed && !append_block(file, block.divisor, block.pairs, error)) {
+        if (stop_signal != 0) break;
+        fail(error, 1);
+      }
+      agreed = agreed && block.agreed;
+      file.done[block.divisor] = std::move(block.pairs);
+      ++written;
+    }
+    draw_progress(progress, written);
   }
-  if (!divisors_chosen) {
+  if (progress.shown) std::fprintf(stderr, "\n");
+  return agreed;
+}
+
+// The figures of the finished slice, the plot and the list.
+void write_results(const Settings& settings, const Checkpoint& file, double seconds) {
+  const Slice& slice = settings.slice;
+  Tally tally;
+  std::string below;
+  for (uint32_t d : slice.divisors) {
+    Tally one;
+    one.pairs = slice.dividend_count;
+    for (const Pair& p : file.done.at(d)) {
+      one.add(p);
+      if (p.wrong_extended && p.accurate_bits < 24) {
+        below += format("%06X / %06X  first flawed step %d  accurate to %d bits\n", p.dividend,
+                        p.divisor, p.first_bad_step, p.accurate_bits);
+      }
+    }
+    tally.add(one);
+  }
+  std::string results =
+      results_of(slice, tally, seconds, settings.threads == 0 ? 1 : settings.threads);
+  if (file.resumed) results += "  (resumed from " + settings.checkpoint + ")\n";
+  if (settings.workaround) results += workaround_results(slice, file.done);
+  write_out(results);
+  std::string error;
+  if (!write_whole(settings.plot, histogram_png(tally), error)) fail_writing(error);
+  if (!settings.list.empty() && !write_whole(settings.list, below, error)) fail_writing(error);
+}
+
+// The census of the slice the settings choose: resumed from the checkpoint, the rest divided by
+// the pool, written as it comes, and the results of the whole slice.
+int run_census(Settings& settings) {
+  Slice& slice = settings.slice;
+  if (slice.divisors.empty()) {
     for (uint32_t d = 0; d < divisor_count; ++d) slice.divisors.push_back(divisor(d));
     slice.description = "all five columns, bits 5-10 ones";
   }
-  const unsigned threads = settings.threads == 0 ? 1 : settings.threads;
-
   Checkpoint file;
+  std::string error;
   const std::string description = slice.description + " dividends " +
                                   hex6_text(slice.first_dividend) + ":" +
                                   std::to_string(slice.dividend_count);
@@ -527,118 +645,40 @@ int run(const std::vector<std::string>& args) {
     if (stop_signal != 0) fail(error, 128 + stop_signal);
     fail(error, file.io_failed ? 1 : 2);
   }
-  auto& done = file.done;
-  const bool resumed = file.resumed;
   std::vector<uint32_t> todo;
   for (uint32_t d : slice.divisors) {
-    if (!done.count(d)) todo.push_back(d);
+    if (!file.done.count(d)) todo.push_back(d);
   }
-
-  // The workers divide; the main thread writes each finished block and draws the progress.
-  std::mutex lock;
-  std::condition_variable block_ready;
-  // A block the full models disagree with is never written, so a census run again checks it again.
-  struct Block {
-    uint32_t divisor;
-    std::vector<Pair> pairs;
-    bool agreed;
-  };
-  std::vector<Block> finished;
-  std::atomic<size_t> next{0};
-  std::atomic<bool> mismatch{false};
-  const auto start = std::chrono::steady_clock::now();
-  auto worker = [&]() {
-    while (stop_signal == 0) {
-      const size_t i = next++;
-      if (i >= todo.size()) return;
-      const uint32_t d = todo[i];
-      std::vector<Pair> pairs;
-      scan_slice(d, slice.first_dividend, slice.dividend_count, &pairs);
-      bool agreed = true;
-      if (settings.check) {
-        std::vector<Pair> direct;
-        divide_slice_directly(d, slice.first_dividend, slice.dividend_count, &direct);
-        std::string a;
-        std::string b;
-        for (const Pair& p : pairs) a += pair_line(p);
-        for (const Pair& p : direct) b += pair_line(p);
-        if (a != b) {
-          agreed = false;
-          mismatch = true;
-          std::fprintf(stderr,
-                       "\nveldranox-census: divisor %s: the scan and the full models disagree\n",
-                       hex6_text(d).c_str());
-        }
-      }
-      std::lock_guard<std::mutex> guard(lock);
-      finished.push_back(Block{d, std::move(pairs), agreed});
-      block_ready.notify_one();
-    }
-  };
-  std::vector<std::thread> pool;
-  {
-    const SignalsToMainThread blocked;
-    for (unsigned t = 0; t < threads && t < todo.size(); ++t) pool.emplace_back(worker);
-  }
-  size_t written = 0;
-  auto last_drawn = start;
-  while (written < todo.size() && stop_signal == 0) {
-    std::vector<Block> ready;
-    {
-      std::unique_lock<std::mutex> held(lock);
-      block_ready.wait_for(held, std::chrono::milliseconds(250),
-                           [&] { return !finished.empty() || stop_signal != 0; });
-      ready.swap(finished);
-    }
-    for (auto& [d, pairs, agreed] : ready) {
-      if (agreed && !append_block(file, d, pairs, error)) {
-        if (stop_signal != 0) break;
-        fail(error, 1);
-      }
-      done[d] = std::move(pairs);
-      ++written;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (settings.progress &&
-        (now - last_drawn >= std::chrono::milliseconds(250) || written == todo.size())) {
-      last_drawn = now;
-      draw_progress(slice.divisors.size() - todo.size() + written, slice.divisors.size(), written,
-                    todo.size(), std::chrono::duration<double>(now - start).count());
-    }
-  }
-  if (settings.progress) std::fprintf(stderr, "\n");
+  Progress progress{settings.progress, slice.divisors.size(), todo.size()};
+  Pool pool;
+  start_pool(pool, todo, settings);
+  const bool agreed = write_blocks(pool, todo, file, progress);
   const bool closed = close_checkpoint(file, error);
   if (stop_signal != 0) {
-    fail(stop_message(file, done.size(), slice.divisors.size(), closed, error),
+    fail(stop_message(file, file.done.size(), slice.divisors.size(), closed, error),
          closed ? 128 + stop_signal : 1);
   }
   if (!closed) fail(error, 1);
-  for (auto& t : pool) t.join();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  Tally tally;
-  std::string below;
-  for (uint32_t d : slice.divisors) {
-    Tally one;
-    one.pairs = slice.dividend_count;
-    for (const Pair& p : done[d]) {
-      one.add(p);
-      if (p.wrong_extended && p.accurate_bits < 24) {
-        below += format("%06X / %06X  first flawed step %d  accurate to %d bits\n", p.dividend,
-                        p.divisor, p.first_bad_step, p.accurate_bits);
-      }
-    }
-    tally.add(one);
-  }
-  std::string results = results_of(slice, tally, seconds, threads);
-  if (resumed) results += "  (resumed from " + settings.checkpoint + ")\n";
-  if (settings.workaround) results += workaround_results(slice, done);
-  write_out(results);
-  if (!write_whole(settings.plot, histogram_png(tally), error)) fail_writing(error);
-  if (!settings.list.empty() && !write_whole(settings.list, below, error)) fail_writing(error);
-  if (mismatch) fail("the scan and the full models disagree", 1);
+  for (auto& t : pool.threads) t.join();
+  write_results(
+      settings, file,
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count());
+  if (!agreed) fail("the scan and the full models disagree", 1);
   return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+  catch_stop_signals();
+  Settings settings;
+  parse_settings(args, settings);
+  if (settings.pair_options) return run_pair(settings.pair, settings.pair_alone);
+  // --divisors and --divisor each choose at least one divisor.
+  if (!settings.table_plot.empty()) {
+    std::string error;
+    if (!write_whole(settings.table_plot, table_png(), error)) fail_writing(error);
+    if (settings.slice.divisors.empty()) return 0;
+  }
+  return run_census(settings);
 }
 
 }  // namespace

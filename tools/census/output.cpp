@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "frontend/file_io.h"
+#include "hosted/file_io.h"
 
 namespace census {
 
@@ -103,7 +103,7 @@ bool write_whole(const std::string& path, const std::string& bytes, std::string&
     error = "cannot write " + path + ": " + (fd < 0 ? why : reason_of(errno));
     return false;
   }
-  return frontend::write_replacing(
+  return hosted::write_replacing(
       path,
       [&](const std::string& temporary) {
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);

@@ -49,16 +49,16 @@ bool split(const std::string& option, const std::string& text, Operands& operand
   const size_t slash = text.find('/');
   if (slash == std::string::npos) {
     error = option + " wants X/Y, each " + srt::operand_forms + ", not '" +
-            frontend::printable(text) + "'";
+            hosted::printable(text) + "'";
     return false;
   }
   std::string why;
   if (!srt::parse_operand(text.substr(0, slash), operands.dividend, why)) {
-    error = option + ": the dividend '" + frontend::printable(text.substr(0, slash)) + "' " + why;
+    error = option + ": the dividend '" + hosted::printable(text.substr(0, slash)) + "' " + why;
     return false;
   }
   if (!srt::parse_operand(text.substr(slash + 1), operands.divisor, why)) {
-    error = option + ": the divisor '" + frontend::printable(text.substr(slash + 1)) + "' " + why;
+    error = option + ": the divisor '" + hosted::printable(text.substr(slash + 1)) + "' " + why;
     return false;
   }
   return true;
@@ -66,8 +66,8 @@ bool split(const std::string& option, const std::string& text, Operands& operand
 
 }  // namespace
 
-frontend::OptionResult take_pair_option(const std::string& option, const std::string& value,
-                                        PairRequest& request, std::string& error) {
+hosted::OptionResult take_pair_option(const std::string& option, const std::string& value,
+                                      PairRequest& request, std::string& error) {
   uint16_t word = 0;
   if (option == "--pair") {
     request.pair = value;
@@ -76,41 +76,40 @@ frontend::OptionResult take_pair_option(const std::string& option, const std::st
   } else if (option == "--control-word") {
     if (value != "probe" && !srt::parse_control_word(value, word)) {
       error = "--control-word wants a 16-bit word in hex (037F, 1332h, 0x1332) or 'probe', not '" +
-              frontend::printable(value) + "'";
-      return frontend::OptionResult::bad_value;
+              hosted::printable(value) + "'";
+      return hosted::OptionResult::bad_value;
     }
     request.control_word = value;
   } else if (option == "--precision") {
     if (!srt::set_precision(value, word)) {
-      error = "--precision wants 24, 53 or 64, not '" + frontend::printable(value) + "'";
-      return frontend::OptionResult::bad_value;
+      error = "--precision wants 24, 53 or 64, not '" + hosted::printable(value) + "'";
+      return hosted::OptionResult::bad_value;
     }
     request.precision = value;
   } else if (option == "--rounding") {
     if (!srt::set_rounding(value, word)) {
-      error =
-          "--rounding wants nearest, down, up or zero, not '" + frontend::printable(value) + "'";
-      return frontend::OptionResult::bad_value;
+      error = "--rounding wants nearest, down, up or zero, not '" + hosted::printable(value) + "'";
+      return hosted::OptionResult::bad_value;
     }
     request.rounding = value;
   } else if (option == "--form") {
     bool known = false;
     for (const auto& form : forms) known = known || value == form.name;
     if (!known) {
-      error = "--form wants fdiv, fdivr, fidiv or fidivr, not '" + frontend::printable(value) + "'";
-      return frontend::OptionResult::bad_value;
+      error = "--form wants fdiv, fdivr, fidiv or fidivr, not '" + hosted::printable(value) + "'";
+      return hosted::OptionResult::bad_value;
     }
     request.form = value;
   } else if (option == "--divider") {
     if (value != "correct" && value != "flawed") {
-      error = "--divider wants correct or flawed, not '" + frontend::printable(value) + "'";
-      return frontend::OptionResult::bad_value;
+      error = "--divider wants correct or flawed, not '" + hosted::printable(value) + "'";
+      return hosted::OptionResult::bad_value;
     }
     request.divider = value == "correct" ? srt::Table::correct : srt::Table::flawed;
   } else {
-    return frontend::OptionResult::not_mine;
+    return hosted::OptionResult::not_mine;
   }
-  return frontend::OptionResult::taken;
+  return hosted::OptionResult::taken;
 }
 
 bool wanted(const PairRequest& request) {

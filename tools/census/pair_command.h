@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
+#include "hosted/command_line.h"
 #include "srt/divider.h"
 
 namespace census {
@@ -19,8 +19,8 @@ struct PairRequest {
 };
 
 // The options above, each with its value; not_mine for any other option.
-frontend::OptionResult take_pair_option(const std::string& option, const std::string& value,
-                                        PairRequest& request, std::string& error);
+hosted::OptionResult take_pair_option(const std::string& option, const std::string& value,
+                                      PairRequest& request, std::string& error);
 
 // Whether the request asks for a division at all.
 bool wanted(const PairRequest& request);

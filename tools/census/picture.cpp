@@ -1,17 +1,14 @@
-// The census's two pictures, drawn on a plain RGB canvas with the emulated PC's own 8x8 font and
-// written with libpng.
-#include <png.h>
+// The census's two pictures, drawn on a plain RGB canvas with the census's own label font.
+#include "census/picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "census/census.h"
-#include "frontend/screen_image.h"
-#include "platform/pc/font8x8.h"
+#include "census/label_font.h"
+#include "hosted/png.h"
 
 namespace census {
 
@@ -70,7 +67,7 @@ struct Canvas {
   // Text in 8x8 cells, scaled up by `scale`.
   void text(int x, int y, const std::string& s, Colour c, int scale = 1) {
     for (size_t n = 0; n < s.size(); ++n) {
-      const uint8_t* glyph = pc::font_glyph(static_cast<uint8_t>(s[n]));
+      const uint8_t* glyph = label_glyph(s[n]);
       for (int row = 0; row < 8; ++row) {
         for (int bit = 0; bit < 8; ++bit) {
           if (glyph[row] & (0x80 >> bit)) {
@@ -86,32 +83,7 @@ struct Canvas {
   }
 
   // The picture as a PNG file's bytes.
-  std::string png() const {
-    std::string bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
-                                              &frontend::silent_png_error, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-      png_destroy_write_struct(&png, &info);
-      std::abort();  // only an allocation can fail here
-    }
-    png_set_write_fn(
-        png, &bytes,
-        [](png_structp p, png_bytep data, png_size_t size) {
-          static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), size);
-        },
-        nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      png_write_row(png, &rgb[static_cast<size_t>(y) * width * 3]);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
-  }
+  std::string png() const { return hosted::rgb_png(width, height, rgb.data()); }
 };
 
 Colour digit_colour(int digit) {

@@ -1,13 +1,13 @@
-// The census's scan, bit-sliced: where census::scan keeps one pair's words in a machine word,
-// this keeps one bit position of many pairs' words in a vector, one lane a pair (lane l is bit
-// l % 64 of element l / 64): 512 lanes with AVX-512, 256 with AVX2, 128 otherwise. A step is then a
-// few hundred bitwise operations for all of them, the same for every lane and with no
-// data-dependent branch, and computes lane by lane exactly what census::scan computes (the
-// unit tests and --check compare both with the full models).
+// The census's scan, bit-sliced: rather than one pair's words in a machine word, it keeps one bit
+// position of many pairs' words in a vector, one lane a pair (lane l is bit l % 64 of element
+// l / 64): 512 lanes with AVX-512, 256 with AVX2, 128 otherwise. A step is then a few hundred
+// bitwise operations for all of them, the same for every lane and with no data-dependent
+// branch. Lane by lane it follows the divider's correct path on the plan's reduced words (the
+// unit tests and --check compare it with the full models).
+#include "census/scan.h"
+
 #include <bit>
 #include <cstdlib>
-
-#include "census/census.h"
 
 namespace census {
 
@@ -22,7 +22,7 @@ constexpr int steps = srt::steps;
 // its carry into the slot above.
 constexpr int slack = 2 * steps;
 constexpr int slots = slack + word_bits;
-constexpr int since_limit = 13;  // the counter's cap in census::scan
+constexpr int since_limit = 13;  // the cap of the counter of census::ScanPlan
 
 // Everything a divisor's scan needs, as all-zero or all-one 64-bit masks, one per bit.
 struct Masks {

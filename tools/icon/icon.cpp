@@ -56,7 +56,7 @@ uint8_t colour_of(char cell) {
 }
 
 std::string hex_colour(uint8_t colour) {
-  const frontend::Rgb& rgb = frontend::palette[colour];
+  const hosted::Rgb& rgb = frontend::palette[colour];
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb.red, rgb.green, rgb.blue);
   return text;
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir, error);
     if (error) return fail(dir, error);
     const std::filesystem::path png = dir / "veldranox.png";
-    if (!frontend::write_indexed_png(png.string(), size, size, pixels(size).data())) {
+    if (!hosted::write_indexed_png(png.string(), size, size, pixels(size).data(),
+                                   frontend::palette)) {
       return fail(png);
     }
   }

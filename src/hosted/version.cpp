@@ -1,4 +1,4 @@
-#include "frontend/version.h"
+#include "hosted/version.h"
 
 // Written by the build (cmake/build_id.cmake); a build without it says so.
 #if __has_include("veldranox_build.h")
@@ -8,10 +8,10 @@
 #define VELDRANOX_BUILD "unknown"
 #endif
 
-namespace frontend {
+namespace hosted {
 
 std::string version_line(const std::string& program) {
   return program + " (VELDRANOX " VELDRANOX_RELEASE ", build " VELDRANOX_BUILD ")";
 }
 
-}  // namespace frontend
+}  // namespace hosted

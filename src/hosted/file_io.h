@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace frontend {
+namespace hosted {
 
 // Writes all of bytes to fd, however many write() calls it takes. On false errno says why (a
 // write that stops taking bytes counts as a full device).
@@ -26,4 +26,4 @@ bool write_standard_output(const std::string& bytes, std::string& error);
 bool write_replacing(const std::string& path, const std::function<bool(const std::string&)>& write,
                      std::string& error);
 
-}  // namespace frontend
+}  // namespace hosted

@@ -1,4 +1,4 @@
-#include "frontend/file_io.h"
+#include "hosted/file_io.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace frontend {
+namespace hosted {
 
 bool write_all(int fd, const std::string& bytes) {
   size_t written = 0;
@@ -73,4 +73,4 @@ bool write_replacing(const std::string& path, const std::function<bool(const std
   return true;
 }
 
-}  // namespace frontend
+}  // namespace hosted
