@@ -8,9 +8,9 @@
 #include <set>
 #include <vector>
 
-#include "census/census.h"
 #include "census/random_command.h"
 #include "census/random_rate.h"
+#include "census/scan.h"
 
 namespace {
 
@@ -85,10 +85,9 @@ TEST(RandomScan, AgreesWithTheFullModelPairByPair) {
     uint32_t count;
   };
   const Slice slices[] = {
-      {0xBFFFFC, 0x800BF6 - 300, 1000},  {0x8FFFE0, 0xA7FF00, 4096},
-      {0x8FFFFE, 0x85C000, 0x30000},     {0x8FFFEC, 0x8CD000, 0x13000},
-      {0xA7FFFF, 0xA7B001, 20000},       {0xBFFFEC, 0x850000, 0x20000},
-      {0xD7FFFF, 0x8F6000, 0xA000},      {0xEFFFFA, 0x878000, 0x9000},
+      {0xBFFFFC, 0x800BF6 - 300, 1000}, {0x8FFFE0, 0xA7FF00, 4096},   {0x8FFFFE, 0x85C000, 0x30000},
+      {0x8FFFEC, 0x8CD000, 0x13000},    {0xA7FFFF, 0xA7B001, 20000},  {0xBFFFEC, 0x850000, 0x20000},
+      {0xD7FFFF, 0x8F6000, 0xA000},     {0xEFFFFA, 0x878000, 0x9000},
   };
   std::mt19937_64 rng(26);
   std::vector<uint64_t> as;
@@ -96,7 +95,7 @@ TEST(RandomScan, AgreesWithTheFullModelPairByPair) {
   size_t flagged_pairs = 0;
   for (const Slice& s : slices) {
     std::vector<census::Pair> flagged;
-    census::divide_slice(s.divisor, s.first, s.count, &flagged);
+    census::scan_slice(s.divisor, s.first, s.count, &flagged);
     ASSERT_FALSE(flagged.empty()) << std::hex << s.divisor;
     flagged_pairs += flagged.size();
     for (const census::Pair& p : flagged) {
@@ -139,8 +138,7 @@ TEST(RandomScan, AgreesWithTheFullModelOnRandomPairs) {
       bool reaches[census::random_lanes];
       for (int l = 0; l < census::random_lanes; ++l) {
         a[l] = (rng() | uint64_t{1} << 63) >> (64 - bits) << (64 - bits);
-        b[l] = census::eligible_significand(
-            bits, rng() % census::eligible_significand_count(bits));
+        b[l] = census::eligible_significand(bits, rng() % census::eligible_significand_count(bits));
       }
       census::scan_pairs(a, b, reaches);
       for (int l = 0; l < census::random_lanes; ++l) {
@@ -166,8 +164,8 @@ TEST(RandomInterval, PoissonIntervalsAreTheTablesOnes) {
     double low;
     double high;
   } table[] = {
-      {0, 0, 3.689},          {1, 0.0253, 5.572},   {2, 0.2422, 7.225},
-      {5, 1.6235, 11.6683},   {10, 4.7954, 18.3904}, {100, 81.3639, 121.627},
+      {0, 0, 3.689},        {1, 0.0253, 5.572},    {2, 0.2422, 7.225},
+      {5, 1.6235, 11.6683}, {10, 4.7954, 18.3904}, {100, 81.3639, 121.627},
   };
   for (const auto& row : table) {
     const census::Interval interval = census::poisson_interval(row.count);

@@ -19,8 +19,8 @@ constexpr uint64_t default_random_seed = 1;
 bool parse_samples(const std::string& text, uint64_t& samples);
 
 // Draws the pairs on `threads` threads, the progress on stderr when `progress`, and returns the
-// report (random_report).
+// report (random_report); an empty text when `stopped` answered true before the end.
 std::string run_random(RandomKind kind, uint64_t samples, uint64_t seed, unsigned threads,
-                       bool progress);
+                       bool progress, bool (*stopped)() = nullptr);
 
 }  // namespace census

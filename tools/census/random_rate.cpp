@@ -66,8 +66,8 @@ LowBits derive_low_bits() {
         seen[cls][positive] = true;
         result.up[cls][positive] = up;
         const uint32_t next_since = positive ? 0 : (since + 1 > cap ? cap : since + 1);
-        pending.push_back({srt::Words{(w.sum << 2) & low_mask, (w.carry << 2) & low_mask},
-                           next_since});
+        pending.push_back(
+            {srt::Words{(w.sum << 2) & low_mask, (w.carry << 2) & low_mask}, next_since});
       }
     }
     if (consistent) return result;
@@ -292,8 +292,8 @@ uint64_t eligible_significand(int bits, uint64_t index) {
   const int free_bits = bits - 11;
   const uint64_t column = static_cast<uint64_t>(flawed_columns[index >> free_bits]);
   const uint64_t tail = index & ((uint64_t{1} << free_bits) - 1);
-  const uint64_t value = (uint64_t{1} << (bits - 1)) | column << (bits - 5) |
-                         uint64_t{0x3F} << free_bits | tail;
+  const uint64_t value =
+      (uint64_t{1} << (bits - 1)) | column << (bits - 5) | uint64_t{0x3F} << free_bits | tail;
   return value << (64 - bits);
 }
 
@@ -362,8 +362,8 @@ RandomTally sample_chunk(RandomKind kind, uint64_t seed, uint64_t chunk, uint64_
   tally.pairs = count;
   Generator g{chunk_seed(seed, chunk)};
   const int bits = significand_bits(kind);
-  const uint64_t divisors = kind == RandomKind::int32 ? eligible_integer_count(32)
-                                                      : eligible_significand_count(bits);
+  const uint64_t divisors =
+      kind == RandomKind::int32 ? eligible_integer_count(32) : eligible_significand_count(bits);
   uint64_t a[random_lanes];
   uint64_t b[random_lanes];
   bool real[random_lanes];
@@ -482,9 +482,9 @@ std::string random_report(RandomKind kind, uint64_t seed, const RandomTally& tal
     if (r.count == 0) {
       line += "none seen  (95%: rarer than 1 in " + rate_text(all_pairs / interval.high) + ")";
     } else {
-      line += "1 in " + rate_text(all_pairs / static_cast<double>(r.count)) + "  (95%: " +
-              rate_text(all_pairs / interval.high) + " to " + rate_text(all_pairs / interval.low) +
-              ")";
+      line += "1 in " + rate_text(all_pairs / static_cast<double>(r.count)) +
+              "  (95%: " + rate_text(all_pairs / interval.high) + " to " +
+              rate_text(all_pairs / interval.low) + ")";
     }
     out += line + "\n";
   }
