@@ -26,7 +26,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-from real_mode import unicorn, x86  # noqa: E402
+from real_mode import take_interrupt, unicorn, x86  # noqa: E402
 
 SEGMENT = 0x1000
 BASE = SEGMENT * 16
@@ -274,16 +274,8 @@ def run(image, library, divider, no87):
                 r["screens"].append(text)
 
     def interrupt(number, ip):
-        """A hardware interrupt through the vector, as the processor takes it, returning to ip."""
-        sp = (reg("sp") - 6) & 0xFFFF
-        frame = ip.to_bytes(2, "little") + reg("cs").to_bytes(2, "little") + \
-            (reg("flags") & 0xFFFF).to_bytes(2, "little")
-        uc.mem_write(reg("ss") * 16 + sp, frame)
-        uc.reg_write(REGS["sp"], sp)
-        set_flag(0x0200, False)
-        vector = int.from_bytes(uc.mem_read(4 * number, 4), "little")
-        uc.reg_write(REGS["cs"], vector >> 16)
-        uc.reg_write(REGS["ip"], vector & 0xFFFF)
+        """A hardware interrupt, as the processor takes it, returning to ip."""
+        take_interrupt(uc, number, ip)
 
     def divide(address, code, found):
         at, address_32, override = found
