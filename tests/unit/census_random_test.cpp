@@ -105,12 +105,15 @@ TEST(RandomScan, AgreesWithTheFullModelPairByPair) {
         as.push_back(uint64_t{dividend} << 40);
         bs.push_back(uint64_t{p.divisor} << 40);
         // The same pair with random bits 11 to 39 in both operands: double significands.
-        as.push_back(uint64_t{dividend} << 40 | (rng() & 0xFFFFFFF800));
-        bs.push_back(uint64_t{p.divisor} << 40 | (rng() & 0xFFFFFFF800));
+        for (int variant = 0; variant < 8; ++variant) {
+          as.push_back(uint64_t{dividend} << 40 | (rng() & 0xFFFFFFF800));
+          bs.push_back(uint64_t{p.divisor} << 40 | (rng() & 0xFFFFFFF800));
+        }
       }
     }
   }
   size_t reaching = 0;
+  size_t reaching_wide = 0;  // those with low bits: double significands
   size_t disagreeing = 0;
   for (size_t start = 0; start + census::random_lanes <= as.size(); start += census::random_lanes) {
     bool reaches[census::random_lanes];
@@ -118,6 +121,7 @@ TEST(RandomScan, AgreesWithTheFullModelPairByPair) {
     for (int l = 0; l < census::random_lanes; ++l) {
       const bool full = census::classify_significands(as[start + l], bs[start + l]).reaches;
       reaching += full;
+      reaching_wide += full && (as[start + l] & 0xFFFFFFFFFF) != 0;
       if (full != reaches[l] && ++disagreeing < 5) {
         ADD_FAILURE() << std::hex << as[start + l] << " / " << bs[start + l] << ": scan "
                       << reaches[l] << ", full model " << full;
@@ -126,6 +130,7 @@ TEST(RandomScan, AgreesWithTheFullModelPairByPair) {
   }
   EXPECT_EQ(disagreeing, 0u);
   EXPECT_GE(reaching, flagged_pairs);  // the flagged pairs themselves are among them
+  EXPECT_GT(reaching_wide, 50u) << "too few double pairs that reach to test the scan on";
 }
 
 // Random pairs of each kind the sampler draws, scanned and divided in full.
