@@ -7,7 +7,8 @@ The CPU and its x87 are Unicorn's (QEMU's processor and floating-point emulation
 only its FDIV m32, the one divide the program uses, is handed to this project's C library
 through ctypes, exactly as an x87 emulator would call it: the instruction is found by decoding at
 a code hook, ST(0), the control and the status word read from the core's registers, the
-quotient and the status bits written back and the instruction skipped. Around it, as little PC
+quotient and the status bits written back and the instruction skipped. The single is widened by
+the library too (veldranox_fdiv_widen_single, then veldranox_fdiv_divide_widened). Around it, as little PC
 as the run needs: DOS's calls (the start-up facts, vectors, the console, the exit), the BIOS's
 video and keyboard calls, the timer's tick and the keyboard's interrupt at each HLT, an EGA's
 memory as plain memory (the screens are not checked). The verdict is read from the text screens
@@ -54,31 +55,13 @@ class Extended(ctypes.Structure):
 
 def load_library(path):
     library = ctypes.CDLL(path)
-    library.veldranox_fdiv_divide.argtypes = [ctypes.c_int, Extended, Extended, ctypes.c_uint16,
-                                              ctypes.POINTER(Extended)]
-    library.veldranox_fdiv_divide.restype = ctypes.c_uint16
+    library.veldranox_fdiv_widen_single.argtypes = [ctypes.c_uint32, ctypes.POINTER(Extended)]
+    library.veldranox_fdiv_widen_single.restype = ctypes.c_uint16
+    library.veldranox_fdiv_divide_widened.argtypes = [ctypes.c_int, Extended, Extended,
+                                                      ctypes.c_uint16, ctypes.c_uint16,
+                                                      ctypes.POINTER(Extended)]
+    library.veldranox_fdiv_divide_widened.restype = ctypes.c_uint16
     return library
-
-
-def widen_single(bits):
-    """FLD m32 as the x87 does it, exactly: the extended value and the load's IE (a signalling NaN,
-    quieted) and DE (a denormal, normalised)."""
-    sign = (bits >> 31) << 15
-    exponent = (bits >> 23) & 0xFF
-    fraction = bits & 0x7FFFFF
-    if exponent == 0xFF:
-        if fraction == 0:
-            return Extended(1 << 63, sign | 0x7FFF), 0
-        quiet = fraction & 0x400000
-        return Extended((1 << 63) | ((fraction | 0x400000) << 40), sign | 0x7FFF), 0 if quiet else 0x01
-    if exponent == 0:
-        if fraction == 0:
-            return Extended(0, sign), 0
-        shift = 0
-        while not (fraction << shift) & 0x800000:
-            shift += 1
-        return Extended((fraction << shift) << 40, sign | (16383 - 126 - shift)), 0x02
-    return Extended(((1 << 23) | fraction) << 40, sign | (exponent - 127 + 16383)), 0
 
 
 def effective_address(uc, code, at, address_size_32, segment_override):
@@ -282,20 +265,19 @@ def run(image, library, divider, no87):
         linear, used = effective_address(uc, code, at + 1, address_32, override)
         length = at + 1 + used
         divisor_bits = int.from_bytes(uc.mem_read(linear, 4), "little")
-        divisor, load_flags = widen_single(divisor_bits)
         status = reg("fpsw")
         control = reg("fpcw")
         top = (status >> 11) & 7
         mantissa, exponent = uc.reg_read(x86.UC_X86_REG_FP0 + top)
         dividend = Extended(mantissa, exponent)
-        quotient = Extended(0, 0)
-        raised = load_flags
-        if not load_flags & ~control & 0x3F:  # an unmasked load fault divides nothing
-            raised |= library.veldranox_fdiv_divide(divider, dividend, divisor, control,
-                                                    ctypes.byref(quotient))
-        delivered = not (raised & ~control & 0x07) and not (load_flags & ~control & 0x3F)
-        if delivered:
-            uc.reg_write(x86.UC_X86_REG_FP0 + top, (quotient.significand, quotient.sign_exponent))
+        # FDIV m32 as the library's header lays it out: widen the single, then divide with what
+        # the widening raised; ST(0) gets the quotient unless an unmasked IE, DE or ZE keeps it.
+        divisor = Extended(0, 0)
+        widened = library.veldranox_fdiv_widen_single(divisor_bits, ctypes.byref(divisor))
+        quotient = Extended(dividend.significand, dividend.sign_exponent)
+        raised = library.veldranox_fdiv_divide_widened(divider, dividend, divisor, widened, control,
+                                                       ctypes.byref(quotient))
+        uc.reg_write(x86.UC_X86_REG_FP0 + top, (quotient.significand, quotient.sign_exponent))
         status = (status & ~0x0200) | (raised & 0x023F)
         if status & ~control & 0x3F:
             status |= 0x8080  # error summary and busy: the handler's business
