@@ -98,8 +98,13 @@ Options parse_options(int argc, char** argv) {
     std::exit(0);
   }
   if (parsed == hosted::CommandLine::bad) fail(error);
-  if (!options.shots_dir.empty() && options.shots_dir == options.pictures_dir) {
-    fail("--shots and --pictures write files of the same names: give them different folders");
+  // Before anything is written: two outputs in one place would overwrite each other, an output
+  // on the input the input.
+  if (hosted::same_file_named_twice({{"--shots", options.shots_dir},
+                                       {"--pictures", options.pictures_dir},
+                                       {"--stdout", options.stdout_path}},
+                                      {{"--stdin", options.stdin_path}}, error)) {
+    fail(error);
   }
   return options;
 }
