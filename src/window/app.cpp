@@ -16,8 +16,6 @@
 #include "frontend/pc_keyboard.h"
 #include "frontend/real_time.h"
 #include "frontend/screen_image.h"
-#include "hosted/file_io.h"
-#include "hosted/version.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "window/display.h"
@@ -164,25 +162,10 @@ void on_idle() {
 int run_window(int argc, char** argv) {
   Options options;
   std::string error;
-  const auto refuse = [&] {
-    std::cerr << "veldranox-window: " << error << "\n";
-    return usage_exit_code;
-  };
-  switch (parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    case Parsed::help:
-      if (!hosted::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
-                                         error))
-        return refuse();
-      return 0;
-    case Parsed::version:
-      if (!hosted::write_standard_output(hosted::version_line("veldranox-window") + "\n", error))
-        return refuse();
-      return 0;
-    case Parsed::bad:
-      return refuse();
-    case Parsed::run:
-      break;
-  }
+  hosted::answer_command_line(
+      parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error),
+      "veldranox-window", std::string(usage_text) + frontend::machine_options_help, error,
+      usage_exit_code);
   if (!open_display(options, error)) {
     std::cerr << "veldranox-window: no display to open the window on (" << error << ")\n";
     return usage_exit_code;
