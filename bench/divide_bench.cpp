@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fpu/soft_float.h"
+#include "fpu/emulated_unit.h"
 #include "fpu/unit.h"
 #include "fpu/x87_unit.h"
 #include "platform/pc/flawed_unit.h"

@@ -36,6 +36,14 @@ constexpr Ratio ratios[] = {
     {"divide/srt_correct_rounded", "divide/host_x87_rounded"},
     {"divide/srt_flawed_rounded", "divide/host_x87_rounded"},
     {"divide/srt_flawed_unit", "divide/host_x87_unit"},
+    // The C library (fdiv_bench): goal at most 3x the host on random doubles, either table.
+    {"fdiv/correct/random", "fdiv/host_long_double/random"},
+    {"fdiv/flawed/random", "fdiv/host_long_double/random"},
+    {"fdiv/may_reach_flaw/random", "fdiv/host_long_double/random"},
+    {"fdiv/reaches_flaw/random", "fdiv/host_long_double/random"},
+    {"fdiv/correct/eligible", "fdiv/host_long_double/eligible"},
+    {"fdiv/flawed/eligible", "fdiv/host_long_double/eligible"},
+    {"fdiv/reaches_flaw/eligible", "fdiv/host_long_double/eligible"},
 };
 
 // Shows every run as the console reporter does and keeps each benchmark's time per iteration
@@ -89,11 +97,11 @@ int main(int argc, char** argv) {
     const std::string measured = r.measured, baseline = r.baseline;
     if (!reporter.has(measured) || !reporter.has(baseline)) continue;
     if (!header) {
-      std::printf("\n%-34s %-26s %9s\n", "measured", "against", "ratio");
+      std::printf("\n%-34s %-30s %9s\n", "measured", "against", "ratio");
       header = true;
     }
     const double ratio = reporter.median(measured) / reporter.median(baseline);
-    std::printf("%-34s %-26s %8.2fx\n", r.measured, r.baseline, ratio);
+    std::printf("%-34s %-30s %8.2fx\n", r.measured, r.baseline, ratio);
   }
   return 0;
 }

@@ -65,10 +65,12 @@ function(veldranox_pc_sources out_var root)
   set(${out_var} ${sources} PARENT_SCOPE)
 endfunction()
 
-# The divider models under root (src/srt) that the emulated PC, the census and the page use; the
-# C library builds its own copy of the model (src/srt/CMakeLists.txt).
+# The divider models under root (src/srt) that the emulated PC, the census and the page use, with
+# the C library's interface (the emulated PC's flawed unit divides through it); the C library
+# builds its own copy of the model (src/srt/CMakeLists.txt).
 function(veldranox_srt_sources out_var root)
-  set(${out_var} ${root}/src/srt/model.cpp ${root}/src/srt/pair.cpp PARENT_SCOPE)
+  set(${out_var} ${root}/src/srt/model.cpp ${root}/src/srt/pair.cpp ${root}/src/srt/c_library.cpp
+      PARENT_SCOPE)
 endfunction()
 
 # What every hosted program shares under root (src/hosted): the command line, checked writes,

@@ -188,12 +188,14 @@ add_custom_target(dos_suite
   USES_TERMINAL
   VERBATIM)
 
-# The boot floppy (build/VELDRNX.IMG) and the CD made of it (build/VELDRNX.ISO): VELDRNX.COM as
-# built, with our boot sector and resident DOS layer (src/platform/boot), on a FAT12 disk that
-# mkfs.fat and mtools lay out and xorriso puts on a CD. See docs/boot.md.
+# The boot floppy (build/VELDRNX.IMG, 1.44 MB), the same for 720 KB and 1.2 MB drives
+# (VELDRNX-720K.IMG, VELDRNX-1200K.IMG) and the CD made of the first (build/VELDRNX.ISO):
+# VELDRNX.COM as built, with our boot sector and resident DOS layer (src/platform/boot), on FAT12
+# disks that mkfs.fat and mtools lay out and xorriso puts on a CD. See docs/boot.md.
 set(boot_source_dir ${dos_source_dir}/src/platform/boot)
 set(boot_objects)
-dos_objects(boot_objects ${boot_source_dir}/boot_sector.S ${boot_source_dir}/resident.S)
+dos_objects(boot_objects ${boot_source_dir}/boot_sector.S ${boot_source_dir}/layer.S
+  ${boot_source_dir}/fat12.S ${boot_source_dir}/dos_services.S)
 set(boot_elf ${dos_build_dir}/BOOT.elf)
 set(boot_bin ${dos_build_dir}/BOOT.BIN)
 add_custom_command(
@@ -211,20 +213,29 @@ find_program(VELDRANOX_MCOPY NAMES mcopy)
 find_program(VELDRANOX_XORRISO NAMES xorriso)
 set(boot_image ${CMAKE_BINARY_DIR}/VELDRNX.IMG)
 set(boot_iso ${CMAKE_BINARY_DIR}/VELDRNX.ISO)
+set(boot_image_720k ${CMAKE_BINARY_DIR}/VELDRNX-720K.IMG)
+set(boot_image_1200k ${CMAKE_BINARY_DIR}/VELDRNX-1200K.IMG)
+set(boot_outputs ${boot_image} ${boot_iso} ${boot_image_720k} ${boot_image_1200k})
 set(boot_readme ${dos_build_dir}/README.TXT)
 set(boot_all ${dos_all})
 if(VELDRANOX_MKFS_FAT AND VELDRANOX_MCOPY AND VELDRANOX_XORRISO)
   get_filename_component(mkfs_dir ${VELDRANOX_MKFS_FAT} DIRECTORY)
   add_custom_command(
-    OUTPUT ${boot_image} ${boot_iso}
+    OUTPUT ${boot_outputs}
     # README.TXT with DOS line ends
     COMMAND sed -e "s/$/\\r/" ${boot_source_dir}/readme.txt > ${boot_readme}
     COMMAND ${CMAKE_COMMAND} -E env "PATH=${mkfs_dir}:$ENV{PATH}"
             bash ${boot_source_dir}/make_image.sh ${boot_bin} ${CMAKE_BINARY_DIR}/VELDRNX.COM
-            ${boot_readme} ${boot_image} ${boot_iso}
+            ${boot_readme} 1440 ${boot_image} ${boot_iso}
+    COMMAND ${CMAKE_COMMAND} -E env "PATH=${mkfs_dir}:$ENV{PATH}"
+            bash ${boot_source_dir}/make_image.sh ${boot_bin} ${CMAKE_BINARY_DIR}/VELDRNX.COM
+            ${boot_readme} 720 ${boot_image_720k}
+    COMMAND ${CMAKE_COMMAND} -E env "PATH=${mkfs_dir}:$ENV{PATH}"
+            bash ${boot_source_dir}/make_image.sh ${boot_bin} ${CMAKE_BINARY_DIR}/VELDRNX.COM
+            ${boot_readme} 1200 ${boot_image_1200k}
     DEPENDS ${boot_bin} ${CMAKE_BINARY_DIR}/VELDRNX.COM ${boot_source_dir}/make_image.sh
-            ${boot_source_dir}/readme.txt
-    COMMENT "DOS: the boot floppy VELDRNX.IMG and its CD VELDRNX.ISO"
+            ${boot_source_dir}/seal_image.sh ${boot_source_dir}/readme.txt
+    COMMENT "DOS: the boot floppies VELDRNX.IMG, VELDRNX-720K.IMG, VELDRNX-1200K.IMG and the CD VELDRNX.ISO"
     VERBATIM)
 else()
   # Left out of the default build; asked for by name (the dos preset), it says what is missing.
@@ -232,16 +243,16 @@ else()
   message(STATUS "VELDRNX.IMG not built by default: mkfs.fat, mcopy or xorriso is missing "
                  "(Debian: dosfstools, mtools, xorriso)")
   add_custom_command(
-    OUTPUT ${boot_image} ${boot_iso}
+    OUTPUT ${boot_outputs}
     COMMAND ${CMAKE_COMMAND} -E echo
             "VELDRNX.IMG needs mkfs.fat (dosfstools), mcopy (mtools) and xorriso: scripts/install-deps"
     COMMAND false
     VERBATIM)
 endif()
-add_custom_target(veldrnx_img ${boot_all} DEPENDS ${boot_image} ${boot_iso})
+add_custom_target(veldrnx_img ${boot_all} DEPENDS ${boot_outputs})
 # Installed with the program when the default build makes them (cmake/install.cmake).
 if(boot_all)
-  set(veldranox_boot_files VELDRNX.IMG VELDRNX.ISO)
+  set(veldranox_boot_files VELDRNX.IMG VELDRNX.ISO VELDRNX-720K.IMG VELDRNX-1200K.IMG)
 else()
   set(veldranox_boot_files)
 endif()

@@ -13,7 +13,7 @@
 #include "console/screen.h"
 #include "console/termination.h"
 #include "driver/float_support.h"
-#include "fpu/soft_float.h"
+#include "fpu/emulated_unit.h"
 #include "frontend/script.h"
 #include "fuzz_support.h"
 #include "platform/pc/float_unit.h"

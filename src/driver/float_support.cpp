@@ -2,7 +2,7 @@
 
 #include "console/fatal.h"
 #include "console/termination.h"
-#include "fpu/soft_float.h"
+#include "fpu/emulated_unit.h"
 #include "platform/platform.h"
 #include "platform/program.h"
 

@@ -1,8 +1,6 @@
-// The x87 in software. Integer arithmetic only, and no 64-bit division: the DOS build has no
-// run-time library to lend it.
+// The x87's arithmetic in software. Integer arithmetic only, and no 64-bit division: the DOS
+// build has no run-time library to lend it. Nothing here keeps state between calls.
 #include "fpu/soft_float.h"
-
-#include <type_traits>
 
 namespace soft_float {
 namespace {
@@ -10,18 +8,10 @@ namespace {
 constexpr uint16_t sign_bit = 0x8000;
 constexpr uint16_t exponent_mask = 0x7FFF;
 constexpr uint64_t integer_bit = 0x8000000000000000;
-constexpr uint64_t quiet_bit = 0x4000000000000000;
-constexpr uint16_t exception_flags = 0x003F;
-constexpr uint16_t condition_codes =
-    fpu::condition_c0 | condition_c1 | fpu::condition_c2 | fpu::condition_c3;
-constexpr uint16_t top_field = 0x3800;
 constexpr int32_t extended_bias = 16383;
 constexpr int32_t double_bias = 1023;
 constexpr int32_t single_bias = 127;
 constexpr int32_t wrap_adjust = 24576;  // exponent shift of an unmasked overflow or underflow
-constexpr Extended indefinite = {0xC000000000000000, 0xFFFF};
-constexpr uint32_t single_indefinite = 0xFFC00000;
-constexpr uint64_t double_indefinite = 0xFFF8000000000000;
 
 // Rounding control, bits 10-11 of the control word.
 constexpr uint8_t to_nearest = 0;
@@ -34,29 +24,6 @@ constexpr uint8_t toward_plus = 2;
 template <bool run_word_only>
 constexpr uint16_t in_force(uint16_t control_word) {
   return run_word_only ? fpu::run_control_word : control_word;
-}
-
-enum class Kind : uint8_t {
-  zero,
-  denormal,  // pseudo-denormals too: the 387 and later take them as denormal operands
-  normal,
-  infinity,
-  quiet_nan,
-  signalling_nan,
-  unsupported  // unnormals, pseudo-infinities, pseudo-NaNs
-};
-
-Kind kind_of(const Extended& x) {
-  uint16_t exponent = x.sign_exponent & exponent_mask;
-  if (exponent == 0) return x.significand == 0 ? Kind::zero : Kind::denormal;
-  if (!(x.significand & integer_bit)) return Kind::unsupported;
-  if (exponent != exponent_mask) return Kind::normal;
-  if ((x.significand << 1) == 0) return Kind::infinity;
-  return (x.significand & quiet_bit) ? Kind::quiet_nan : Kind::signalling_nan;
-}
-
-bool is_nan(Kind kind) {
-  return kind == Kind::quiet_nan || kind == Kind::signalling_nan;
 }
 
 bool negative(const Extended& x) {
@@ -91,7 +58,9 @@ Unpacked normalise(uint64_t significand, int32_t exponent) {
 // A denormal's exponent field 0 counts as 1, its integer bit as clear.
 Unpacked unpack(const Extended& x) {
   int32_t exponent = x.sign_exponent & exponent_mask;
-  return normalise(x.significand, exponent == 0 ? 1 : exponent);
+  if (exponent == 0) exponent = 1;
+  if (x.significand & integer_bit) return {x.significand, exponent};  // nothing to shift
+  return normalise(x.significand, exponent);
 }
 
 // A rounding of high (and low below it) to a multiple of 2^dropped: kept counts those multiples.
@@ -207,10 +176,6 @@ Result round_value(bool minus, uint64_t significand, uint64_t low, int32_t expon
   return {rounded, rounded_exponent, inexact, n.up};
 }
 
-void set_c1(uint16_t& status, bool on) {
-  status = static_cast<uint16_t>((status & ~condition_c1) | (on ? condition_c1 : 0));
-}
-
 // Precision control 00 is 24 bits, 10 is 53, 11 (and the reserved 01) 64. Below 64 bits the
 // register's denormals lose bits from the reduced precision, as the x87 rounds them.
 constexpr Format extended_format(uint16_t control_word) {
@@ -283,6 +248,23 @@ Narrowed narrow(Extended value, const Format& format, int32_t bias, uint16_t con
 
 }  // namespace
 
+Kind kind_of(const Extended& x) {
+  uint16_t exponent = x.sign_exponent & exponent_mask;
+  if (exponent == 0) return x.significand == 0 ? Kind::zero : Kind::denormal;
+  if (!(x.significand & integer_bit)) return Kind::unsupported;
+  if (exponent != exponent_mask) return Kind::normal;
+  if ((x.significand << 1) == 0) return Kind::infinity;
+  return (x.significand & quiet_bit) ? Kind::quiet_nan : Kind::signalling_nan;
+}
+
+bool is_nan(Kind kind) {
+  return kind == Kind::quiet_nan || kind == Kind::signalling_nan;
+}
+
+void set_c1(uint16_t& status, bool on) {
+  status = static_cast<uint16_t>((status & ~condition_c1) | (on ? condition_c1 : 0));
+}
+
 WideQuotient exact_divide(uint64_t a, uint64_t b) {
   WideQuotient q{0, 0, false};
   uint64_t remainder = a;
@@ -331,7 +313,34 @@ Extended from_double(uint64_t bits) {
                (bits & 0xFFFFFFFFFFFFF) << 11, double_bias);
 }
 
-namespace {
+Extended from_integer(int32_t value) {
+  if (value == 0) return zero(0);
+  const uint16_t sign = value < 0 ? sign_bit : 0;
+  const uint64_t magnitude =
+      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  Unpacked u = normalise(magnitude, 63 + extended_bias);
+  return {u.significand, static_cast<uint16_t>(sign | u.exponent)};
+}
+
+uint16_t single_load_exceptions(uint32_t bits) {
+  const uint32_t exponent = bits & 0x7F800000;
+  const uint32_t fraction = bits & 0x7FFFFF;
+  if (exponent == 0 && fraction != 0) return fpu::denormal_operand;
+  if (exponent == 0x7F800000 && fraction != 0 && !(fraction & 0x400000)) {
+    return fpu::invalid_operation;
+  }
+  return 0;
+}
+
+uint16_t double_load_exceptions(uint64_t bits) {
+  const uint64_t exponent = bits & 0x7FF0000000000000;
+  const uint64_t fraction = bits & 0xFFFFFFFFFFFFF;
+  if (exponent == 0 && fraction != 0) return fpu::denormal_operand;
+  if (exponent == 0x7FF0000000000000 && fraction != 0 && !(fraction & 0x8000000000000)) {
+    return fpu::invalid_operation;
+  }
+  return 0;
+}
 
 template <bool run_word_only>
 uint32_t single_store(Extended value, uint16_t control_word, uint16_t& status) {
@@ -355,7 +364,7 @@ uint64_t double_store(Extended value, uint16_t control_word, uint16_t& status) {
 
 template <bool run_word_only>
 Extended divided(const Extended& a, const Extended& b, uint16_t control_word, uint16_t& status,
-                 SignificandDivider divider) {
+                 SignificandDivider divider, uint16_t loaded) {
   control_word = in_force<run_word_only>(control_word);
   set_c1(status, false);
   Kind a_kind = kind_of(a);
@@ -381,7 +390,7 @@ Extended divided(const Extended& a, const Extended& b, uint16_t control_word, ui
     if (a_kind != Kind::infinity) status |= fpu::zero_divide;
     return infinity(sign);
   }
-  if (a_kind == Kind::denormal || b_kind == Kind::denormal) {
+  if (a_kind == Kind::denormal || b_kind == Kind::denormal || (loaded & fpu::denormal_operand)) {
     status |= fpu::denormal_operand;
     if (!is_masked(control_word, fpu::denormal_operand)) return a;
   }
@@ -397,8 +406,7 @@ Extended divided(const Extended& a, const Extended& b, uint16_t control_word, ui
   uint64_t significand;
   uint64_t low;
   if (q.high != 0) {
-    uint8_t length = 0;
-    while ((q.high >> length) != 0) ++length;
+    const uint8_t length = q.high >= 4 ? 3 : q.high >= 2 ? 2 : 1;  // high is below 8
     significand = (static_cast<uint64_t>(q.high) << (64 - length)) | (q.low >> length);
     low = q.low << (64 - length);
     exponent += length - 3;
@@ -420,230 +428,14 @@ Extended divided(const Extended& a, const Extended& b, uint16_t control_word, ui
   return {r.significand, static_cast<uint16_t>(sign | (r.exponent & exponent_mask))};
 }
 
-}  // namespace
-
-uint32_t to_single(Extended value, uint16_t control_word, uint16_t& status) {
-  return single_store<false>(value, control_word, status);
-}
-
-uint64_t to_double(Extended value, uint16_t control_word, uint16_t& status) {
-  return double_store<false>(value, control_word, status);
-}
-
-Extended divide(Extended a, Extended b, uint16_t control_word, uint16_t& status,
-                SignificandDivider divider) {
-  return divided<false>(a, b, control_word, status, divider);
-}
-
-// The emulated unit: eight physical registers, TOP in the status word, two tag bits per register.
-namespace {
-
-constexpr uint8_t tag_valid = 0;
-constexpr uint8_t tag_zero = 1;
-constexpr uint8_t tag_special = 2;
-constexpr uint8_t tag_empty = 3;
-
-Extended registers[8];
-uint16_t tag_word = 0xFFFF;
-uint16_t unit_control = fpu::initial_control_word;
-uint16_t unit_status = 0;
-void (*error_handler)(uint16_t status_word) = nullptr;
-
-uint8_t top() {
-  return (unit_status >> 11) & 7;
-}
-
-void set_top(uint8_t value) {
-  unit_status = static_cast<uint16_t>((unit_status & ~top_field) | ((value & 7) << 11));
-}
-
-uint8_t physical(uint8_t index) {
-  return (top() + index) & 7;
-}
-
-uint8_t tag(uint8_t index) {
-  return (tag_word >> (2 * physical(index))) & 3;
-}
-
-void set_tag(uint8_t index, uint8_t value) {
-  uint8_t shift = 2 * physical(index);
-  tag_word = static_cast<uint16_t>((tag_word & ~(3 << shift)) | (value << shift));
-}
-
-bool is_empty(uint8_t index) {
-  return tag(index) == tag_empty;
-}
-
-void put(uint8_t index, const Extended& value) {
-  registers[physical(index)] = value;
-  Kind kind = kind_of(value);
-  set_tag(index, kind == Kind::normal ? tag_valid : kind == Kind::zero ? tag_zero : tag_special);
-}
-
-void push(const Extended& value) {
-  set_top(top() - 1);
-  put(0, value);
-}
-
-void pop() {
-  set_tag(0, tag_empty);
-  set_top(top() + 1);
-}
-
-template <bool run_word_only>
-bool unmasked(uint16_t flags) {
-  return (flags & ~in_force<run_word_only>(unit_control) & exception_flags) != 0;
-}
-
-template <bool run_word_only>
-void update_summary() {
-  if (unmasked<run_word_only>(unit_status)) {
-    unit_status |= error_summary | busy;
-  } else {
-    unit_status &= static_cast<uint16_t>(~(error_summary | busy));
-  }
-}
-
-// Records what an instruction raised; an unmasked exception goes to the handler at once.
-template <bool run_word_only>
-void signal(uint16_t flags) {
-  unit_status |= flags;
-  update_summary<run_word_only>();
-  if (unmasked<run_word_only>(flags) && error_handler != nullptr) error_handler(unit_status);
-}
-
-void set_unit_c1(bool on) {
-  set_c1(unit_status, on);
-}
-
-// The load's own exceptions: a denormal source, and a signalling NaN, loaded quietened.
-template <bool run_word_only>
-void load(Extended value, bool denormal_source) {
-  set_unit_c1(false);
-  if (!is_empty(7)) {
-    set_unit_c1(true);
-    if (!unmasked<run_word_only>(fpu::invalid_operation)) push(indefinite);
-    signal<run_word_only>(fpu::invalid_operation | fpu::stack_fault);
-    return;
-  }
-  uint16_t flags = denormal_source ? fpu::denormal_operand : 0;
-  if (kind_of(value) == Kind::signalling_nan) {
-    flags |= fpu::invalid_operation;
-    value.significand |= quiet_bit;
-  }
-  if (!unmasked<run_word_only>(flags)) push(value);
-  signal<run_word_only>(flags);
-}
-
-uint32_t single_bits(const volatile float* source) {
-  float value = *source;
-  return __builtin_bit_cast(uint32_t, value);
-}
-
-bool single_is_denormal(uint32_t bits) {
-  return (bits & 0x7F800000) == 0 && (bits & 0x7FFFFF);
-}
-
-void emulated_reset() {
-  tag_word = 0xFFFF;
-  unit_status = 0;
-  unit_control = fpu::initial_control_word;
-}
-
-template <bool run_word_only>
-void emulated_set_control_word(uint16_t control_word) {
-  unit_control = control_word;
-  update_summary<run_word_only>();
-  // A flag already set that the new word unmasks is reported now, not at some later wait.
-  if (unmasked<run_word_only>(unit_status) && error_handler != nullptr) error_handler(unit_status);
-}
-
-template <bool run_word_only>
-void emulated_load_single(const volatile float* source) {
-  uint32_t bits = single_bits(source);
-  load<run_word_only>(from_single(bits), single_is_denormal(bits));
-}
-
-template <bool run_word_only>
-void emulated_load_double(const volatile double* source) {
-  double value = *source;
-  uint64_t bits = __builtin_bit_cast(uint64_t, value);
-  bool denormal = (bits & 0x7FF0000000000000) == 0 && (bits & 0xFFFFFFFFFFFFF) != 0;
-  load<run_word_only>(from_double(bits), denormal);
-}
-
-// A store that pops. Under a masked stack underflow the indefinite goes to memory; an unmasked
-// invalid operation, overflow or underflow leaves memory and stack alone.
-template <bool run_word_only, typename Bits, typename Target>
-void store_pop(Target* target, Bits indefinite_bits,
-               Bits (*convert)(Extended, uint16_t, uint16_t&)) {
-  set_unit_c1(false);
-  if (is_empty(0)) {
-    if (!unmasked<run_word_only>(fpu::invalid_operation)) {
-      *target = __builtin_bit_cast(std::remove_volatile_t<Target>, indefinite_bits);
-      pop();
-    }
-    signal<run_word_only>(fpu::invalid_operation | fpu::stack_fault);
-    return;
-  }
-  uint16_t raised = 0;
-  Bits bits = convert(registers[physical(0)], unit_control, raised);
-  set_unit_c1((raised & condition_c1) != 0);
-  raised &= exception_flags;
-  if (!unmasked<run_word_only>(raised &
-                               (fpu::invalid_operation | fpu::overflow | fpu::underflow))) {
-    *target = __builtin_bit_cast(std::remove_volatile_t<Target>, bits);
-    pop();
-  }
-  signal<run_word_only>(raised);
-}
-
-template <bool run_word_only>
-void emulated_store_single_pop(volatile float* target) {
-  store_pop<run_word_only, uint32_t>(target, single_indefinite, single_store<run_word_only>);
-}
-
-template <bool run_word_only>
-void emulated_store_double_pop(volatile double* target) {
-  store_pop<run_word_only, uint64_t>(target, double_indefinite, double_store<run_word_only>);
-}
-
-template <bool run_word_only>
-void divide_by_single_with(const volatile float* divisor, SignificandDivider divider) {
-  uint32_t bits = single_bits(divisor);
-  set_unit_c1(false);
-  if (is_empty(0)) {
-    if (!unmasked<run_word_only>(fpu::invalid_operation)) put(0, indefinite);
-    signal<run_word_only>(fpu::invalid_operation | fpu::stack_fault);
-    return;
-  }
-  Extended dividend = registers[physical(0)];
-  Kind dividend_kind = kind_of(dividend);
-  // A denormal single widens to a normal value, so its denormal operand exception is raised
-  // here, unless the dividend's NaN or bad format decides the result first.
-  uint16_t raised = 0;
-  if (single_is_denormal(bits) && !is_nan(dividend_kind) && dividend_kind != Kind::unsupported) {
-    raised = fpu::denormal_operand;
-    if (unmasked<run_word_only>(raised)) {
-      signal<run_word_only>(raised);
-      return;
-    }
-  }
-  Extended quotient =
-      divided<run_word_only>(dividend, from_single(bits), unit_control, raised, divider);
-  set_unit_c1((raised & condition_c1) != 0);
-  raised &= exception_flags;
-  if (!unmasked<run_word_only>(
-          raised & (fpu::invalid_operation | fpu::denormal_operand | fpu::zero_divide))) {
-    put(0, quotient);
-  }
-  signal<run_word_only>(raised);
-}
-
-template <bool run_word_only>
-void emulated_divide_by_single(const volatile float* divisor) {
-  divide_by_single_with<run_word_only>(divisor, exact_divide);
-}
+template uint32_t single_store<false>(Extended, uint16_t, uint16_t&);
+template uint32_t single_store<true>(Extended, uint16_t, uint16_t&);
+template uint64_t double_store<false>(Extended, uint16_t, uint16_t&);
+template uint64_t double_store<true>(Extended, uint16_t, uint16_t&);
+template Extended divided<false>(const Extended&, const Extended&, uint16_t, uint16_t&,
+                                 SignificandDivider, uint16_t);
+template Extended divided<true>(const Extended&, const Extended&, uint16_t, uint16_t&,
+                                SignificandDivider, uint16_t);
 
 // -1, 0, 1 for below, equal, above; both finite or infinite, neither a NaN.
 int8_t order(const Extended& a, const Extended& b) {
@@ -672,104 +464,17 @@ int8_t order(const Extended& a, const Extended& b) {
   return a_minus ? static_cast<int8_t>(-magnitude) : magnitude;
 }
 
-void set_condition(uint16_t codes) {
-  unit_status = static_cast<uint16_t>((unit_status & ~condition_codes) | codes);
+uint32_t to_single(Extended value, uint16_t control_word, uint16_t& status) {
+  return single_store<false>(value, control_word, status);
 }
 
-template <bool run_word_only>
-uint16_t emulated_compare_and_pop() {
-  constexpr uint16_t unordered = fpu::condition_c3 | fpu::condition_c2 | fpu::condition_c0;
-  set_unit_c1(false);
-  if (is_empty(0) || is_empty(1)) {
-    if (!unmasked<run_word_only>(fpu::invalid_operation)) {
-      set_condition(unordered);
-      pop();
-      pop();
-    }
-    signal<run_word_only>(fpu::invalid_operation | fpu::stack_fault);
-    return unit_status;
-  }
-  Extended left = registers[physical(0)];
-  Extended right = registers[physical(1)];
-  Kind left_kind = kind_of(left);
-  Kind right_kind = kind_of(right);
-  uint16_t raised = 0;
-  uint16_t codes = unordered;
-  if (is_nan(left_kind) || is_nan(right_kind) || left_kind == Kind::unsupported ||
-      right_kind == Kind::unsupported) {
-    raised = fpu::invalid_operation;
-  } else {
-    if (left_kind == Kind::denormal || right_kind == Kind::denormal) {
-      raised = fpu::denormal_operand;
-    }
-    int8_t side = order(left, right);
-    codes = side == 0 ? fpu::condition_c3 : side < 0 ? fpu::condition_c0 : 0;
-  }
-  if (!unmasked<run_word_only>(raised)) {
-    set_condition(codes);
-    pop();
-    pop();
-  }
-  signal<run_word_only>(raised);
-  return unit_status;
+uint64_t to_double(Extended value, uint16_t control_word, uint16_t& status) {
+  return double_store<false>(value, control_word, status);
 }
 
-void emulated_wait() {}
-
-uint8_t emulated_registers_in_use() {
-  uint8_t count = 0;
-  for (uint8_t index = 0; index < 8; ++index) {
-    if (((tag_word >> (2 * index)) & 3) != tag_empty) ++count;
-  }
-  return count;
-}
-
-}  // namespace
-
-constinit const fpu::Unit emulated_unit = {
-    emulated_reset,
-    emulated_set_control_word<false>,
-    emulated_load_single<false>,
-    emulated_store_single_pop<false>,
-    emulated_load_double<false>,
-    emulated_store_double_pop<false>,
-    emulated_divide_by_single<false>,
-    emulated_compare_and_pop<false>,
-    emulated_wait,
-    emulated_registers_in_use,
-};
-
-const fpu::Unit run_word_unit = {
-    emulated_reset,
-    emulated_set_control_word<true>,
-    emulated_load_single<true>,
-    emulated_store_single_pop<true>,
-    emulated_load_double<true>,
-    emulated_store_double_pop<true>,
-    emulated_divide_by_single<true>,
-    emulated_compare_and_pop<true>,
-    emulated_wait,
-    emulated_registers_in_use,
-};
-
-void set_error_handler(void (*handler)(uint16_t status_word)) {
-  error_handler = handler;
-}
-
-void divide_by_single_on(const volatile float* divisor, SignificandDivider divider) {
-  divide_by_single_with<false>(divisor, divider);
-}
-
-uint16_t status_word() {
-  return unit_status;
-}
-
-uint16_t control_word() {
-  return unit_control;
-}
-
-Extended stack_register(uint8_t index) {
-  return registers[physical(index)];
+Extended divide(Extended a, Extended b, uint16_t control_word, uint16_t& status,
+                SignificandDivider divider, uint16_t loaded) {
+  return divided<false>(a, b, control_word, status, divider, loaded);
 }
 
 }  // namespace soft_float

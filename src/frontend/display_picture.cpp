@@ -14,6 +14,35 @@ const uint8_t* glyph_for(int cell_height, uint8_t character) {
   return pc::font_glyph(character);
 }
 
+// The monochrome adapter has no colours, only its monitor's intensities: off, normal and bright
+// (shown in the palette's black, light grey and white). Foreground and background 0 hide the
+// character; background 7 with foreground 0 is reverse video; foreground 1 underlines it (with
+// the intensity bit, bright); every other pair is normal video, bright with the intensity bit.
+struct CellLook {
+  uint8_t foreground;
+  uint8_t background;
+  bool underline;
+};
+constexpr uint8_t mono_normal = 7, mono_bright = 15;
+constexpr int mono_underline_row = 13;  // the cell's last line, where the adapter draws it
+
+CellLook mono_look(uint8_t attribute) {
+  const uint8_t intensity = (attribute & 0x08) ? mono_bright : mono_normal;
+  switch (attribute & 0x77) {
+    case 0x00:
+      return {0, 0, false};
+    case 0x70:
+      return {0, mono_normal, false};
+    default:
+      return {intensity, 0, (attribute & 0x07) == 0x01};
+  }
+}
+
+CellLook colour_look(uint8_t attribute) {
+  return {static_cast<uint8_t>(attribute & 0x0F), static_cast<uint8_t>((attribute >> 4) & 0x07),
+          false};
+}
+
 }  // namespace
 
 CellSize text_cell(pc::Display display) {
@@ -57,15 +86,21 @@ void draw_text_cells(const pc::Machine& m, CellSize cell, uint8_t* out, int stri
   for (int row = 0; row < pc::text_rows; ++row) {
     for (int column = 0; column < pc::text_columns / scale; ++column) {
       const pc::TextCell& text = m.cells[row][column];
-      const uint8_t foreground = text.attribute & 0x0F;
-      const uint8_t background = (text.attribute >> 4) & 0x07;
+      const CellLook look =
+          m.display == pc::Display::mono ? mono_look(text.attribute) : colour_look(text.attribute);
+      const uint8_t foreground = look.foreground;
+      const uint8_t background = look.background;
       const bool hidden = (text.attribute & 0x80) && !blink_phase_on;
       const bool line_character = text.character >= 0xC0 && text.character <= 0xDF;
       const uint8_t* glyph = glyph_for(cell.height, text.character);
       for (int y = 0; y < cell.height; ++y) {
-        const uint8_t bits = hidden ? 0 : glyph[y];
+        // The underline runs through the ninth column too, joining the next cell's.
+        const bool underline = !hidden && look.underline && y == mono_underline_row;
+        const uint8_t bits = hidden ? 0 : underline ? 0xFF : glyph[y];
         for (int x = 0; x < 8; ++x) cell_line[x] = (bits & (0x80 >> x)) ? foreground : background;
-        if (cell.width == 9) cell_line[8] = line_character ? cell_line[7] : background;
+        if (cell.width == 9) {
+          cell_line[8] = line_character || underline ? cell_line[7] : background;
+        }
         uint8_t* line =
             &out[static_cast<size_t>(row * cell.height + y) * stride + column * cell.width * scale];
         for (int x = 0; x < cell.width * scale; ++x) line[x] = cell_line[x / scale];

@@ -34,6 +34,24 @@ soft_float::WideQuotient flawed_divide(uint64_t a, uint64_t b);
 // exactly the divisions whose flawed path leaves the correct one.
 bool touches_flawed_cell(uint64_t a, uint64_t b);
 
+// The same quotients fast (hosted builds: integer division by a 64-bit divisor). integer_divide:
+// floor(a * 2^66 / b) by integer division, what the correct table gives. quick_flawed_divide: the
+// flawed table's quotient, by the SRT steps only for a divisor that may reach a missing cell.
+// quick_touches_flawed_cell: touches_flawed_cell, at a bit test's cost for every other divisor.
+soft_float::WideQuotient integer_divide(uint64_t a, uint64_t b);
+soft_float::WideQuotient quick_flawed_divide(uint64_t a, uint64_t b);
+bool quick_touches_flawed_cell(uint64_t a, uint64_t b);
+
+// Whether a divisor b (top bit set) can lead a division to a missing cell: its column is one with
+// a missing cell and its fraction bits 5 to 10 are all ones. No division by a divisor without
+// the six ones keeps its partial remainder near enough to the top of the +2 region (Coe and Tang,
+// "It takes six ones to reach a flaw"), so false means the two tables divide alike.
+constexpr uint16_t flawed_columns = 1u << 1 | 1u << 4 | 1u << 7 | 1u << 10 | 1u << 13;
+constexpr uint64_t six_ones = uint64_t{0x3F} << 53;  // fraction bits 5 to 10
+constexpr bool may_reach_flaw(uint64_t b) {
+  return ((flawed_columns >> ((b >> 59) & 15)) & 1) != 0 && (b & six_ones) == six_ones;
+}
+
 int digit(Table which, int column, int row);  // row -64..63
 
 // Whether some point of the cell (divisor in the column, shifted remainder p within the row's

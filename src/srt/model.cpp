@@ -197,7 +197,8 @@ bool missing_cell(int column, int row) {
 }
 
 Cells differing_cells() {
-  Cells cells{};
+  Cells cells;  // only the first count cells are set: nothing to clear
+  cells.count = 0;
   for (int column = 0; column < columns; ++column) {
     for (int row = -64; row < 64; ++row) {
       if (missing_cell(column, row)) cells.cell[cells.count++] = {column, row};
@@ -263,6 +264,56 @@ bool touches_flawed_cell(uint64_t a, uint64_t b) {
   Trace trace;
   divide(a, b, Table::correct, &trace);
   return trace.first_bad_step >= 0;
+}
+
+namespace {
+
+constexpr uint16_t columns_with_missing_cells() {
+  uint16_t mask = 0;
+  for (int column = 0; column < columns; ++column) {
+    for (int row = 0; row < rows; ++row) {
+      if (correct_table.digit[column][row] != flawed_table.digit[column][row]) {
+        mask = static_cast<uint16_t>(mask | 1u << column);
+      }
+    }
+  }
+  return mask;
+}
+static_assert(columns_with_missing_cells() == flawed_columns, "flawed_columns is not the tables'");
+
+// floor((high * 2^64 + low) / b) and its remainder, for high < b (so that the quotient fits in
+// 64 bits): one instruction where there is one.
+struct Division {
+  uint64_t quotient;
+  uint64_t remainder;
+};
+
+Division divide_wide(uint64_t high, uint64_t low, uint64_t b) {
+#if defined(__x86_64__)
+  Division d;
+  asm("divq %[b]" : "=a"(d.quotient), "=d"(d.remainder) : "a"(low), "d"(high), [b] "rm"(b));
+  return d;
+#else
+  const u128 n = u128{high} << 64 | low;
+  return {static_cast<uint64_t>(n / b), static_cast<uint64_t>(n % b)};
+#endif
+}
+
+}  // namespace
+
+// a * 2^66 / b in two divisions: 4a / b (a number from 2 to 7), then the remainder's 64 bits.
+soft_float::WideQuotient integer_divide(uint64_t a, uint64_t b) {
+  const Division top = divide_wide(a >> 62, a << 2, b);
+  const Division rest = divide_wide(top.remainder, 0, b);
+  return {rest.quotient, static_cast<uint8_t>(top.quotient), rest.remainder != 0};
+}
+
+soft_float::WideQuotient quick_flawed_divide(uint64_t a, uint64_t b) {
+  return may_reach_flaw(b) ? divide(a, b, Table::flawed) : integer_divide(a, b);
+}
+
+bool quick_touches_flawed_cell(uint64_t a, uint64_t b) {
+  return may_reach_flaw(b) && touches_flawed_cell(a, b);
 }
 
 }  // namespace srt

@@ -70,7 +70,7 @@ std::string black_clear(int columns, int rows, ColourDepth depth, bool backgroun
 
 void start(const Settings& settings) {
   state.settings = settings;
-  state.glyphs = cell_glyphs(settings.graphics, settings.in_xterm);
+  state.glyphs = cell_glyphs(settings.graphics, settings.in_xterm, settings.on_console);
   redraw_all();
 }
 

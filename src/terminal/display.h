@@ -14,6 +14,7 @@ struct Settings {
   ColourDepth depth = ColourDepth::ansi16;
   GraphicsChoice graphics = GraphicsChoice::automatic;
   bool in_xterm = false;         // XTERM_VERSION is set: see cell_glyphs
+  bool on_console = false;       // TERM is the Linux console's: see cell_glyphs
   bool background_erase = true;  // a clear takes the current background (terminfo's bce)
   TerminalReport report;
 };

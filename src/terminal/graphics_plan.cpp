@@ -1,5 +1,7 @@
 #include "terminal/graphics_plan.h"
 
+#include <string>
+
 #include "platform/pc/machine.h"
 #include "terminal/blocks.h"
 
@@ -55,10 +57,16 @@ GraphicsPlan plan_graphics(GraphicsChoice choice, const TerminalReport& report, 
   return plan;
 }
 
-Glyphs cell_glyphs(GraphicsChoice choice, bool in_xterm) {
+Glyphs cell_glyphs(GraphicsChoice choice, bool in_xterm, bool on_console) {
   if (choice == GraphicsChoice::lines) return Glyphs::lines;
-  if (choice == GraphicsChoice::automatic && in_xterm) return Glyphs::lines;
+  if (choice == GraphicsChoice::automatic && (in_xterm || on_console)) return Glyphs::lines;
   return Glyphs::blocks;
+}
+
+bool linux_console(const char* term) {
+  if (!term) return false;
+  const std::string name = term;
+  return name == "linux" || name.rfind("linux-", 0) == 0;
 }
 
 }  // namespace term

@@ -43,7 +43,12 @@ GraphicsPlan plan_graphics(GraphicsChoice choice, const TerminalReport& report, 
 
 // The characters for cells: lines when chosen, and by default in xterm (in_xterm: XTERM_VERSION
 // is set), whose bitmap fonts in their Latin-1 forms lack the block elements and which does not
-// say what font it uses; block elements otherwise, which most terminals draw themselves.
-Glyphs cell_glyphs(GraphicsChoice choice, bool in_xterm);
+// say what font it uses, and on the Linux console (on_console: TERM is linux), whose fonts
+// (Debian's console-setup fonts, the kernel's own) have the full block and the shades but no
+// halves, eighths or quadrants; block elements otherwise, which most terminals draw themselves.
+Glyphs cell_glyphs(GraphicsChoice choice, bool in_xterm, bool on_console = false);
+
+// Whether a terminal of this TERM is the Linux console (linux, or one of its linux-* entries).
+bool linux_console(const char* term);
 
 }  // namespace term

@@ -32,8 +32,9 @@ constexpr const char* usage_text =
     "  --graphics auto|sixel|blocks|lines  how the 640x200 chart is shown: sixel graphics\n"
     "                            where the terminal has them and the window is large enough\n"
     "                            (auto, the default), always sixel, block elements (auto's\n"
-    "                            choice but in xterm), or only characters every font has\n"
-    "                            (lines and blanks: auto's choice in xterm)\n"
+    "                            choice but in xterm and on the Linux console), or only\n"
+    "                            characters every font has (lines and blanks: auto's choice\n"
+    "                            in xterm and on the Linux console)\n"
     "  --key-log FILE            append every key handed to the PC to FILE, as hex\n"
     "                            character and scan code\n"
     "  --version                 the release and the build\n"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   settings.background_erase = abilities.background_erase;
   settings.graphics = options.graphics;
   settings.in_xterm = std::getenv("XTERM_VERSION") != nullptr;
+  settings.on_console = term::linux_console(std::getenv("TERM"));
   settings.report = term::host::query_terminal(host_options, query_wait_ms);
   term::display::start(settings);
 

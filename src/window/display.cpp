@@ -16,6 +16,7 @@ namespace {
 SDL_Window* window = nullptr;
 Aspect aspect = Aspect::monitor;
 Scaling scaling = Scaling::sharp;
+int face = 0;  // the monitor face's lines (presentation.h)
 frontend::DisplayPicture last_picture;
 std::vector<uint32_t> staging;  // for a window surface that is not 32 bits a pixel
 
@@ -65,6 +66,7 @@ bool open_display(const Options& options, std::string& error) {
   }
   aspect = options.aspect;
   scaling = options.scaling;
+  face = face_lines(options.machine.display);
   const Rect size = window_size(options.machine.display, aspect, fitting_scale(options));
   window = SDL_CreateWindow("VELDRANOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                             size.height, SDL_WINDOW_RESIZABLE);
@@ -106,7 +108,7 @@ void show(const frontend::DisplayPicture& picture) {
                           (format->Amask == 0 || format->Aloss == 0);
   if (four_bytes) {
     present(last_picture, aspect, scaling, colours, black, static_cast<uint32_t*>(surface->pixels),
-            surface->w, surface->h, surface->pitch / 4);
+            surface->w, surface->h, surface->pitch / 4, face);
   } else {
     // Draw in 32 bits, then let SDL convert to the surface's format.
     for (size_t i = 0; i < 16; ++i) {
@@ -115,7 +117,7 @@ void show(const frontend::DisplayPicture& picture) {
     }
     staging.resize(static_cast<size_t>(surface->w) * surface->h);
     present(last_picture, aspect, scaling, colours, 0xFF000000u, staging.data(), surface->w,
-            surface->h, surface->w);
+            surface->h, surface->w, face);
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, staging.data(),
                       surface->w * 4, surface->format->format, surface->pixels, surface->pitch);
   }

@@ -1,6 +1,8 @@
 // How the display's picture (frontend::display_picture: VGA text 720x400, graphics 640x400, and so
 // on) fills the window. By default as the monitor shows it: stretched to a 4:3 face, as tall as the
-// largest whole number of the picture's lines the window holds. With square pixels: the picture
+// largest whole number of the face's lines the window holds; the face's lines are those of the
+// display's text picture, and a mode of fewer lines (the EGA's 200-line graphics on its 350-line
+// monitor) fills the same face, by a factor that is not whole. With square pixels: the picture
 // scaled by the largest whole factor the window holds. Either way centred, the rest black; a
 // window too small for one factor gets the picture shrunk to fit, aspect kept. Along an axis
 // scaled by a whole factor each window pixel shows the picture's pixel under its centre; across
@@ -52,14 +54,20 @@ inline int whole_scale(int window_width, int window_height, int picture_width, i
   return scale;
 }
 
-// Where the picture goes in a window of this size.
+// The lines of the display's monitor face: those of its text picture, its tallest.
+inline int face_lines(pc::Display display) {
+  return frontend::text_cell(display).height * pc::text_rows;
+}
+
+// Where the picture goes in a window of this size. On the monitor the picture fills the face of
+// face_lines lines (0: its own lines) whatever its own lines.
 inline Rect picture_rect(int window_width, int window_height, int picture_width, int picture_height,
-                         Aspect aspect) {
+                         Aspect aspect, int face_lines = 0) {
   Rect r;
-  if (const int scale =
-          whole_scale(window_width, window_height, picture_width, picture_height, aspect);
+  const int lines = aspect == Aspect::monitor && face_lines > 0 ? face_lines : picture_height;
+  if (const int scale = whole_scale(window_width, window_height, picture_width, lines, aspect);
       scale > 0) {
-    r = shown_size(picture_width, picture_height, aspect, scale);
+    r = shown_size(picture_width, lines, aspect, scale);
   } else if (picture_width > 0 && picture_height > 0) {
     // Width over height of the shown picture, as a fraction.
     const int across = aspect == Aspect::monitor ? 4 : picture_width;
@@ -74,11 +82,11 @@ inline Rect picture_rect(int window_width, int window_height, int picture_width,
 
 // Draws the picture (colour numbers) into a window-sized buffer of 32-bit pixels of four 8-bit
 // channels, pitch counted in pixels; colours holds the 16 colour numbers' pixel values, border
-// the value around it.
+// the value around it; face_lines as for picture_rect.
 inline void present(const frontend::DisplayPicture& picture, Aspect aspect, Scaling scaling,
                     const uint32_t colours[16], uint32_t border, uint32_t* out, int width,
-                    int height, int pitch) {
-  const Rect rect = picture_rect(width, height, picture.width, picture.height, aspect);
+                    int height, int pitch, int face_lines = 0) {
+  const Rect rect = picture_rect(width, height, picture.width, picture.height, aspect, face_lines);
   const std::vector<frontend::Tap> across = frontend::axis_taps(picture.width, rect.width, scaling);
   const std::vector<frontend::Tap> down = frontend::axis_taps(picture.height, rect.height, scaling);
   const auto source_line = [&](int source_y, uint32_t* pixel) {
@@ -121,8 +129,8 @@ inline void present(const frontend::DisplayPicture& picture, Aspect aspect, Scal
 // The window's size at --scale N: N times the display's text picture (the largest it shows),
 // stretched to 4:3 unless the pixels are square.
 inline Rect window_size(pc::Display display, Aspect aspect, int scale) {
-  const frontend::CellSize cell = frontend::text_cell(display);
-  return shown_size(cell.width * pc::text_columns, cell.height * pc::text_rows, aspect, scale);
+  return shown_size(frontend::text_cell(display).width * pc::text_columns, face_lines(display),
+                    aspect, scale);
 }
 
 }  // namespace window

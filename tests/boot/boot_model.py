@@ -27,9 +27,9 @@ from real_mode import REFUSAL, machine, unicorn, watch, x86  # noqa: E402
 END_LINE = b"Remove the disk and press a key to restart.\r\n"
 STEP_LIMIT = 3_000_000
 MEMORY_KIB = 640
-# Where the boot may write: the vectors, the layer with its data and stack (and the boot sector's
+# Where the boot may write: the vectors, the BIOS's warm-boot flag, the layer with its data and stack (and the boot sector's
 # drive byte), the program's own segment.
-WRITABLE = [(0x0000, 0x0400), (0x0500, 0x7E00), (0x10000, 0x20000)]
+WRITABLE = [(0x0000, 0x0400), (0x0472, 0x0474), (0x0500, 0x7E00), (0x10000, 0x20000)]
 ENTER = 0x1C0D
 
 REGS = {name: getattr(x86, f"UC_X86_REG_{name.upper()}") for name in
@@ -37,20 +37,97 @@ REGS = {name: getattr(x86, f"UC_X86_REG_{name.upper()}") for name in
          "eax", "ebx", "ecx", "edx", "esi", "edi", "ebp")}
 
 
-def boot(image, model, port_e9, keys=()):
+class Drive:
+    """The boot drive behind the modelled BIOS's INT 13h.
+
+    A floppy (number 00h) is a 300 rpm drive with the geometry given here (not the disk's own
+    parameter block): a read (AH 02h) that runs past its track's end or across a 64 KiB boundary of
+    memory fails, as on a controller with DMA; the model counts the time each read costs in
+    revolutions: the wait for the first sector to come round (a command that arrives as the sector
+    starts has missed it: the controller must see its ID field first), the sectors' own time, and
+    a seek to another cylinder (3 ms a step, 15 ms to settle) while the disk turns on.
+
+    A hard disk (80h) has the geometry that INT 13h/08h reports (or none: 08h fails) and, when
+    `block_reads`, the extensions (41h, 42h).
+
+    `failing`: {sector: tries}, that many reads of the sector fail before one succeeds (None: all
+    fail)."""
+
+    REVOLUTION_MS = 200.0
+    STEP_MS, SETTLE_MS = 3.0, 15.0
+    ARRIVAL = 0.25  # of a sector's time: what a command takes to reach the controller
+
+    def __init__(self, image, number=0x00, sectors=18, heads=2, block_reads=False, geometry=True,
+                 failing=None):
+        self.image, self.number, self.sectors, self.heads = image, number, sectors, heads
+        self.block_reads, self.geometry = block_reads, geometry
+        self.failing = dict(failing or {})
+        self.reads = []       # (AH, first sector, count, linear address, ok)
+        self.resets = 0
+        self.problems = []    # reads a real drive would refuse
+        self.time = 0.0       # in sectors' time since the first read
+        self.cylinder = 0
+
+    def revolutions(self):
+        return self.time / self.sectors
+
+    def lba(self, cylinder, head, sector):
+        return (cylinder * self.heads + head) * self.sectors + sector - 1
+
+    def transfer(self, first, count, address):
+        """Whether the read succeeds; counts the failed tries."""
+        for n in range(first, first + count):
+            if n in self.failing:
+                if self.failing[n] is None:
+                    return False
+                if self.failing[n] > 0:
+                    self.failing[n] -= 1
+                    return False
+        return True
+
+    def read_chs(self, cylinder, head, sector, count, address):
+        first = self.lba(cylinder, head, sector)
+        if not 1 <= sector <= self.sectors or head >= self.heads or count == 0:
+            self.problems.append(f"CHS {cylinder}/{head}/{sector}: not on the disk")
+            return None
+        if sector + count - 1 > self.sectors:
+            self.problems.append(f"sectors {first}-{first + count - 1}: past the track's end")
+            return None
+        if (address & 0xFFFF) + count * 512 > 0x10000:
+            self.problems.append(f"sectors {first}-{first + count - 1} at {address:05X}h: across 64 KiB")
+            return None
+        if self.number < 0x80:
+            if cylinder != self.cylinder:
+                seek = self.STEP_MS * abs(cylinder - self.cylinder) + self.SETTLE_MS
+                self.time += seek * self.sectors / self.REVOLUTION_MS
+                self.cylinder = cylinder
+            self.time += self.ARRIVAL
+            self.time += (sector - 1 - self.time) % self.sectors + count
+        ok = self.transfer(first, count, address)
+        self.reads.append((0x02, first, count, address, ok))
+        return first if ok else None
+
+
+def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None):
     """model: '8086', '286' or '386'. port_e9: what reading port E9h gives (E9h on the emulators,
-    FFh on a PC). keys: typed before the boot, in the BIOS's queue."""
+    FFh on a PC). keys: typed before the boot, in the BIOS's queue. drive: the boot drive (a
+    1.44 MB floppy by default). memory_kib: what INT 12h reports."""
+    drive = drive or Drive(image)
+    memory_kib = memory_kib or MEMORY_KIB
     uc = machine()
     for n in range(256):
         uc.mem_write(4 * n, (0xF0000000 | (n * 4)).to_bytes(4, "little"))  # BIOS entry points
-    uc.mem_write(0x413, MEMORY_KIB.to_bytes(2, "little"))
+    uc.mem_write(0xFFFF0, b"\xF4")  # the reset vector: the BIOS's start (the model stops there)
+    uc.mem_write(0x413, memory_kib.to_bytes(2, "little"))
     uc.mem_write(0x449, bytes([3, 80, 0]))
     uc.mem_write(0x7C00, image[:512])
-    uc.reg_write(REGS["dx"], 0x0000)
+    uc.reg_write(REGS["dx"], drive.number)
+    vectors_at_boot = bytes(uc.mem_read(0, 0x400))
     uc.reg_write(REGS["sp"], 0x7C00)
 
     r = {"screen": b"", "trace": b"", "ports": [], "disk": [], "calls": [], "end": None,
-         "probes": [], "keys": list(keys), "waited": False}
+         "probes": [], "keys": list(keys), "waited": False, "drive": drive,
+         "vectors_at_boot": vectors_at_boot, "vectors_at_restart": None, "reset_flag": None}
     state = {"column": 0}
     # A 386 may run what the 8086 lacks: only the old processors' runs list it.
     watch(uc, model, r, STEP_LIMIT, WRITABLE, outside_limit=20, list_not_8086=model != "386")
@@ -98,16 +175,49 @@ def boot(image, model, port_e9, keys=()):
                 for name in ("ebx", "ecx", "edx", "esi", "edi", "ebp"):
                     uc.reg_write(REGS[name], 0x5A5A0000 | (reg(name) & 0xFFFF))
         elif number == 0x13:
-            if ah == 0x02:
+            dl = reg("dx") & 0xFF
+            if dl != drive.number and ah != 0x00:
+                r["disk"].append(f"INT 13h AH={ah:02X}h on drive {dl:02X}h")
+                set_flag(1, True)
+            elif ah == 0x02:
                 cylinder = reg("cx") >> 8 | (reg("cx") & 0xC0) << 2
-                sector, head = reg("cx") & 0x3F, reg("dx") >> 8
-                lba = (cylinder * 2 + head) * 18 + sector - 1
-                data = image[lba * 512:(lba + al) * 512]
-                uc.mem_write(reg("es") * 16 + reg("bx"), data)
-                uc.reg_write(REGS["ax"], al)
-                set_flag(1, False)
+                address = reg("es") * 16 + reg("bx")
+                first = drive.read_chs(cylinder, reg("dx") >> 8, reg("cx") & 0x3F, al, address)
+                if first is None:
+                    uc.reg_write(REGS["ax"], 0x0400)  # sector not found
+                    set_flag(1, True)
+                else:
+                    uc.mem_write(address, image[first * 512:(first + al) * 512])
+                    uc.reg_write(REGS["ax"], al)
+                    set_flag(1, False)
             elif ah == 0x00:
+                drive.resets += 1
+                uc.reg_write(REGS["ax"], 0)
                 set_flag(1, False)
+            elif ah == 0x08 and drive.number >= 0x80 and drive.geometry:
+                uc.reg_write(REGS["cx"], 1023 << 8 & 0xFF00 | (1023 >> 2 & 0xC0) | drive.sectors)
+                uc.reg_write(REGS["dx"], (drive.heads - 1) << 8 | 1)
+                uc.reg_write(REGS["ax"], 0)
+                set_flag(1, False)
+            elif ah == 0x41 and drive.number >= 0x80 and drive.block_reads and reg("bx") == 0x55AA:
+                uc.reg_write(REGS["bx"], 0xAA55)
+                uc.reg_write(REGS["cx"], 0x0001)
+                uc.reg_write(REGS["ax"], 0x2100)
+                set_flag(1, False)
+            elif ah == 0x42 and drive.number >= 0x80 and drive.block_reads:
+                packet = bytes(uc.mem_read(reg("ds") * 16 + reg("si"), 16))
+                count = int.from_bytes(packet[2:4], "little")
+                address = int.from_bytes(packet[6:8], "little") * 16 + int.from_bytes(packet[4:6], "little")
+                first = int.from_bytes(packet[8:16], "little")
+                ok = packet[0] == 16 and drive.transfer(first, count, address)
+                drive.reads.append((0x42, first, count, address, ok))
+                if ok:
+                    uc.mem_write(address, image[first * 512:(first + count) * 512])
+                set_flag(1, not ok)
+                uc.reg_write(REGS["ax"], 0 if ok else 0x0400)
+            elif ah in (0x08, 0x41):
+                uc.reg_write(REGS["ax"], 0x0100)
+                set_flag(1, True)
             else:
                 r["disk"].append(f"INT 13h AH={ah:02X}h")
                 set_flag(1, True)
@@ -128,19 +238,27 @@ def boot(image, model, port_e9, keys=()):
                     r["keys"].append(ENTER)
                 uc.reg_write(REGS["ax"], r["keys"].pop(0))
         elif number == 0x12:
-            uc.reg_write(REGS["ax"], MEMORY_KIB)
+            uc.reg_write(REGS["ax"], memory_kib)
         elif number == 0x19:
-            r["end"] = "restart" + (" after a key" if r["waited"] else " without a key")
+            r["end"] = "INT 19h"
             uc.emu_stop()
         else:
             r["end"] = f"unexpected INT {number:02X}h AH={ah:02X}h"
             uc.emu_stop()
 
+    def on_reset(uc, address, size, _):
+        """The processor's reset vector: what the restart left for the BIOS."""
+        r["vectors_at_restart"] = bytes(uc.mem_read(0, 0x400))
+        r["reset_flag"] = int.from_bytes(uc.mem_read(0x472, 2), "little")
+        r["end"] = "reset" + (" after a key" if r["waited"] else " without a key")
+        uc.emu_stop()
+
+    uc.hook_add(unicorn.UC_HOOK_CODE, on_reset, None, 0xFFFF0, 0xFFFF0)
     uc.hook_add(unicorn.UC_HOOK_INTR, on_interrupt)
     uc.hook_add(unicorn.UC_HOOK_INSN, on_in, None, 1, 0, x86.UC_X86_INS_IN)
     uc.hook_add(unicorn.UC_HOOK_INSN, on_out, None, 1, 0, x86.UC_X86_INS_OUT)
     try:
-        uc.emu_start(0x7C00, 0x100000)
+        uc.emu_start(0x7C00, 0x100001)
     except unicorn.UcError as error:
         r["end"] = f"CPU model stopped: {error}"
     r["memory"] = bytes(uc.mem_read(0, 0x20000))
@@ -165,7 +283,11 @@ def main(argv):
         shown = pc["screen"]
         check(f"{model}: the program's refusal, then the layer's line",
               shown.count(REFUSAL) == 1 and shown.endswith(REFUSAL + END_LINE), repr(shown))
-        check(f"{model}: a key restarts the machine (INT 19h)", pc["end"] == "restart after a key", pc["end"])
+        check(f"{model}: a key restarts the machine as Ctrl+Alt+Del does: the warm-boot flag 1234h, then the "
+              "reset vector (not INT 19h)", pc["end"] == "reset after a key" and pc["reset_flag"] == 0x1234,
+              f"{pc['end']}, flag {pc['reset_flag']}")
+        check(f"{model}: at the restart all 256 vectors are as at the boot",
+              pc["vectors_at_restart"] == pc["vectors_at_boot"], changed_vectors(pc))
         check(f"{model}: only 8086 instructions run, boot to restart", not pc["not_8086"],
               ", ".join(pc["not_8086"][:5]))
         check(f"{model}: no I/O port written on a PC", not pc["ports"], str(pc["ports"][:5]))
@@ -181,10 +303,89 @@ def main(argv):
     r386 = boot(image, "386", 0xFF)
     check("386: on past the processor check to the program's memory step", r386["end"] == "memory step",
           f"ended by {r386['end']}, calls {r386['calls']}")
+    check_reads(image, r386, check)
+    check_faults(image, check)
+    check_hard_disks(image, check)
 
     failures += check_probe(probe_image, check)
     print(f"{'all' if failures == 0 else failures} {'checks hold' if failures == 0 else 'failed'}")
     return 0 if failures == 0 else 1
+
+
+def changed_vectors(r):
+    if r["vectors_at_restart"] is None:
+        return "no restart"
+    before, after = r["vectors_at_boot"], r["vectors_at_restart"]
+    return ", ".join(f"{n:02X}h" for n in range(256) if before[4 * n:4 * n + 4] != after[4 * n:4 * n + 4])
+
+
+def check_reads(image, r, check):
+    """The floppy's reads up to the program's start, against what a drive allows and costs."""
+    drive = r["drive"]
+    check("reads: none past a track's end or across 64 KiB, as a floppy controller needs",
+          not drive.problems, "; ".join(drive.problems[:5]))
+    # Two reads that follow each other on the disk, in memory and on one track, with no track end
+    # or 64 KiB boundary between them, should have been one.
+    joinable = []
+    for (_, first, count, address, _), (_, nxt, _, nxt_address, _) in zip(drive.reads, drive.reads[1:]):
+        end = first + count
+        if nxt == end and nxt_address == address + 512 * count and end % drive.sectors and \
+                (address + 512 * count) & 0xFFFF:
+            joinable.append(f"sectors {first}-{end - 1} then {nxt}")
+    check("reads: each as long as its track and memory allow", not joinable, "; ".join(joinable))
+    # The same sectors read one a call, on a drive of the same model.
+    single = Drive(image)
+    for _, first, count, address, _ in drive.reads:
+        for n in range(first, first + count):
+            track, sector = divmod(n, single.sectors)
+            single.read_chs(track // single.heads, track % single.heads, sector + 1, 1, address)
+    print(f"      drive model, 1.44 MB floppy at 300 rpm, boot to the program's start: {len(drive.reads)} "
+          f"reads, {drive.revolutions():.1f} revolutions ({drive.revolutions() * 0.2:.1f} s); "
+          f"one sector a read: {len(single.reads)} reads, {single.revolutions():.1f} revolutions "
+          f"({single.revolutions() * 0.2:.1f} s)")
+    check("reads: a quarter of the turns that reading one sector a call costs, or fewer",
+          4 * drive.revolutions() <= single.revolutions(),
+          f"{drive.revolutions():.1f} against {single.revolutions():.1f} revolutions")
+
+
+DISK_ERROR = b"VELDRANOX: the disk cannot be read.\r\n" + END_LINE
+
+
+def check_faults(image, check):
+    """Read errors on the modelled drive: a sector that fails four times and then reads, one
+    that never reads; in the layer's own sectors, the FAT and the program."""
+    for sector, where in ((3, "the layer"), (8, "the FAT"), (60, "the program")):
+        drive = Drive(image, failing={sector: 4})
+        r = boot(image, "386", 0xE9, drive=drive)
+        tries = [ok for _, first, count, _, ok in drive.reads if first <= sector < first + count]
+        check(f"read errors: {where}'s sector {sector} failing four times reads on the fifth try",
+              r["end"] == "memory step" and tries == [False] * 4 + [True] and drive.resets >= 4,
+              f"ended by {r['end']}, tries {tries}, resets {drive.resets}")
+        drive = Drive(image, failing={sector: None})
+        r = boot(image, "386", 0xE9, drive=drive)
+        tries = [ok for _, first, count, _, ok in drive.reads if first <= sector < first + count]
+        check(f"read errors: {where}'s sector {sector} never reading ends the boot after five tries, "
+              "with the line, the restart line and the trace",
+              r["screen"].endswith(DISK_ERROR) and r["end"] == "reset after a key" and tries == [False] * 5 and
+              b"boot: stopped: VELDRANOX: the disk cannot be read.\n" in r["trace"].replace(b"\r", b""),
+              f"ended by {r['end']}, tries {tries}, screen {r['screen'][-120:]!r}, trace {r['trace'][-80:]!r}")
+
+
+def check_hard_disks(image, check):
+    """The image as a hard disk or USB stick (drive 80h), whose geometry is the BIOS's, not the
+    floppy's parameter block's."""
+    r = boot(image, "386", 0xE9, drive=Drive(image, 0x80, sectors=63, heads=16))
+    check("hard disk, 63 sectors and 16 heads by INT 13h/08h: the program starts",
+          r["end"] == "memory step" and not r["drive"].problems,
+          f"ended by {r['end']}, {r['drive'].problems[:3]}, {r['screen'][-100:]!r}")
+    r = boot(image, "386", 0xE9, drive=Drive(image, 0x80, sectors=32, heads=64, block_reads=True))
+    kinds = {kind for kind, *_ in r["drive"].reads}
+    check("hard disk with the INT 13h extensions: the program starts, read by blocks (42h)",
+          r["end"] == "memory step" and 0x42 in kinds, f"ended by {r['end']}, reads {r['drive'].reads[:4]}")
+    r = boot(image, "386", 0xE9, drive=Drive(image, 0x80, sectors=63, heads=16, geometry=False))
+    check("hard disk whose BIOS reports no geometry: the disk error and the restart line",
+          r["screen"].endswith(DISK_ERROR) and b"boot: stopped: VELDRANOX: the disk cannot be read." in r["trace"],
+          repr(r["screen"][-120:]))
 
 
 # The probe: each case sets registers, calls INT 21h and stops at INT 3. Register codes for
@@ -200,6 +401,8 @@ def probe_program():
         ("unknown function 3Dh (open)", dict(ax=0x3D00, dx=TEXT)),
         ("version", dict(ax=0x3000, bx=0xFFFF, cx=0xFFFF)),
         ("resize beyond memory", dict(ax=0x4A00, bx=0xFFFF)),
+        ("resize to all memory", dict(ax=0x4A00, bx=MEMORY_KIB * 64 - 0x1000)),
+        ("resize to one paragraph more", dict(ax=0x4A00, bx=MEMORY_KIB * 64 - 0x1000 + 1)),
         ("resize to 34 KiB", dict(ax=0x4A00, bx=0x0880)),
         ("device information, handle 1", dict(ax=0x4400, bx=1, dx=0)),
         ("device information, handle 5", dict(ax=0x4400, bx=5)),
@@ -275,6 +478,11 @@ def check_probe(image, check):
     expect("resize beyond memory: carry, AX 8, BX the paragraphs there are",
            carry(big) and big["ax"] == 8 and big["bx"] == MEMORY_KIB * 64 - 0x1000, str(big))
     expect("resize within memory: no carry", not carry(answers["resize to 34 KiB"]))
+    expect("resize to all memory, from the PSP to the end INT 12h reports: no carry",
+           not carry(answers["resize to all memory"]), str(answers["resize to all memory"]))
+    more = answers["resize to one paragraph more"]
+    expect("resize to one paragraph more: carry, AX 8, BX all memory",
+           carry(more) and more["ax"] == 8 and more["bx"] == MEMORY_KIB * 64 - 0x1000, str(more))
     d = answers["device information, handle 1"]
     expect("device information of handle 1: the console (80D3h)", not carry(d) and d["dx"] == 0x80D3, str(d))
     d5 = answers["device information, handle 5"]
@@ -295,6 +503,8 @@ def check_probe(image, check):
     expect("console output of 3Fh's echo, 40h, 09h and 02h, in order",
            b"hi\r\nok!ok!B" in r["screen"], repr(r["screen"]))
     expect("exit code 7 traced", b"boot: exit 07" in r["trace"], repr(r["trace"]))
+    expect("at the restart all 256 vectors are as at the boot (the probe set 60h, the layer 20h and 21h)",
+           r["vectors_at_restart"] == r["vectors_at_boot"], changed_vectors(r))
     return len(failures)
 
 

@@ -2,8 +2,11 @@
 """Boots the VELDRANOX floppy (or its CD) on an emulated PC and drives the whole run with keys, as
 a user would, comparing every screen with the headless runner's shots of the same run.
 
-  boot_run.py qemu  WORK SIM_SHOTS BRANCH floppy IMAGE | cdrom ISO
-  boot_run.py bochs WORK SIM_SHOTS BRANCH floppy IMAGE | cdrom ISO
+  boot_run.py qemu  WORK SIM_SHOTS BRANCH MEDIUM PATH
+  boot_run.py bochs WORK SIM_SHOTS BRANCH MEDIUM PATH
+
+MEDIUM is floppy (1.44 MB), floppy-720k or floppy-1200k (each in its own kind of drive), cdrom,
+or on QEMU also ide (a hard disk) or usb (a USB stick); PATH the image or the ISO.
 
 BRANCH is normal, flawed (the image then holds the flawed copy of the program, whose two page
 waits are ended by a and b) or env (the run up to the banner: what the program wrote to standard
@@ -56,14 +59,29 @@ def scrdump_from(bda, cells):
 
 
 class Qemu:
+    # The media as QEMU's options: a floppy in the drive its size needs (3.5-inch 1.44 MB for
+    # 1.44 MB and 720 KB disks, 5.25-inch 1.2 MB), the CD, an IDE hard disk, a USB stick.
+    MEDIA = {
+        "floppy": ["-drive", "file={path},format=raw,if=floppy", "-boot", "a"],
+        "floppy-720k": ["-drive", "if=none,id=fd,file={path},format=raw",
+                        "-device", "floppy,drive=fd,drive-type=144", "-boot", "a"],
+        "floppy-1200k": ["-drive", "if=none,id=fd,file={path},format=raw",
+                         "-device", "floppy,drive=fd,drive-type=120", "-boot", "a"],
+        "cdrom": ["-drive", "file={path},format=raw,media=cdrom,readonly=on", "-boot", "d"],
+        "ide": ["-drive", "file={path},format=raw,if=ide,snapshot=on", "-boot", "c"],
+        "usb": ["-device", "qemu-xhci,id=xhci", "-drive", "if=none,id=stick,file={path},format=raw,readonly=on",
+                "-device", "usb-storage,bus=xhci.0,drive=stick,bootindex=1"],
+    }
+
     def __init__(self, work, medium, path):
         self.work = work
         self.socket_path = os.path.join(work, "qmp.sock")
         self.trace_path = os.path.join(work, "trace.txt")
-        drive = (["-drive", f"file={path},format=raw,if=floppy", "-boot", "a"] if medium == "floppy"
-                 else ["-drive", f"file={path},format=raw,media=cdrom,readonly=on", "-boot", "d"])
+        self.events = []
+        drive = [word.format(path=path) for word in self.MEDIA[medium]]
+        # No -no-reboot: the layer's restart resets the machine, which QEMU reports (RESET).
         self.process = subprocess.Popen(
-            ["qemu-system-i386", "-nodefaults", "-vga", "std", "-display", "none", "-no-reboot",
+            ["qemu-system-i386", "-nodefaults", "-vga", "std", "-display", "none",
              "-m", "16", "-debugcon", f"file:{self.trace_path}",
              "-qmp", f"unix:{self.socket_path},server=on,wait=off"] + drive,
             stdout=open(os.path.join(work, "qemu.log"), "w"), stderr=subprocess.STDOUT)
@@ -84,10 +102,17 @@ class Qemu:
         self.sock.sendall(json.dumps({"execute": execute, "arguments": arguments}).encode() + b"\n")
         while True:
             answer = json.loads(self.reader.readline())
+            if "event" in answer:
+                self.events.append(answer["event"])
             if "return" in answer:
                 return answer["return"]
             if "error" in answer:
                 raise RuntimeError(f"{execute}: {answer['error']}")
+
+    def resets(self):
+        """How many times the machine was reset (QMP's RESET events so far)."""
+        self.command("query-status")
+        return self.events.count("RESET")
 
     def memory(self, address, size):
         path = os.path.join(self.work, "memory.bin")
@@ -130,7 +155,8 @@ class Bochs:
         self.work = work
         self.trace_path = os.path.join(work, "trace.txt")
         conf = os.path.join(work, "bochsrc")
-        disk = (f'floppya: 1_44="{path}", status=inserted\nboot: floppy' if medium == "floppy" else
+        drives = {"floppy": "1_44", "floppy-720k": "720k", "floppy-1200k": "1_2"}
+        disk = (f'floppya: {drives[medium]}="{path}", status=inserted\nboot: floppy' if medium in drives else
                 f'ata0-master: type=cdrom, path="{path}", status=inserted\nboot: cdrom')
         with open(conf, "w") as f:
             f.write(f"""megs: 16
@@ -331,7 +357,8 @@ def end_screen(machine, work, sim, name):
 
 
 def main(argv):
-    if len(argv) != 6 or argv[0] not in ("qemu", "bochs") or argv[3] not in ("normal", "flawed", "env"):
+    if len(argv) != 6 or argv[0] not in ("qemu", "bochs") or argv[3] not in ("normal", "flawed", "env") or \
+            argv[4] not in (Qemu.MEDIA if argv[0] == "qemu" else ("floppy", "floppy-720k", "floppy-1200k", "cdrom")):
         print(__doc__)
         return 2
     emulator, work, sim, branch, medium, path = argv
@@ -340,19 +367,33 @@ def main(argv):
     image_before = open(path, "rb").read()
     machine = (Qemu if emulator == "qemu" else Bochs)(work, medium, path)
     try:
-        run(machine, emulator, work, sim, branch, name, program)
+        run(machine, emulator, work, sim, branch, name, program, medium)
     finally:
         machine.close()
         trace = machine.trace() if emulator == "qemu" else ""
         open(os.path.join(work, "trace.log"), "w").write(trace)
-    if medium == "floppy":
+    if medium.startswith("floppy"):
         report(f"{name}: the disk is not written", open(path, "rb").read() == image_before)
     return 1 if failures else 0
 
 
-def run(machine, emulator, work, sim, branch, name, program):
+# How the layer must address each medium, as its trace says: a floppy (or the CD's floppy
+# emulation) by its own geometry, a hard disk or a USB stick (drive 80h) by the BIOS's block reads.
+GEOMETRY = {
+    "floppy": "boot: drive 00h, sectors a track 0012h, heads 0002h",
+    "cdrom": "boot: drive 00h, sectors a track 0012h, heads 0002h",
+    "floppy-720k": "boot: drive 00h, sectors a track 0009h, heads 0002h",
+    "floppy-1200k": "boot: drive 00h, sectors a track 000Fh, heads 0002h",
+    "ide": "boot: drive 80h, block reads",
+    "usb": "boot: drive 80h, block reads",
+}
+
+
+def run(machine, emulator, work, sim, branch, name, program, medium):
     if not wait_text(machine, work, sim, "banner", name):
         return
+    report(f"{name}: the disk read as its drive addresses it", GEOMETRY[medium] + "\n" in machine.trace(),
+           machine.trace())
     data = open(program, "rb").read()
     loaded = f"boot: VELDRNX.COM {len(data):04X} bytes, CRC-32 {zlib.crc32(data):08X}"
     report(f"{name}: the program run is the file's bytes", loaded in machine.trace(), machine.trace())
@@ -385,8 +426,20 @@ def run(machine, emulator, work, sim, branch, name, program):
     report(f"{name}: no DOS call the layer does not provide", "INT 21h AX=" not in trace, trace)
     end_screen(machine, work, sim, name)
     machine.key("spc")
-    report(f"{name}: a key restarts the machine, which boots the disk again",
-           wait_trace(machine, "boot: layer started", 2), machine.trace())
+    booted_again = wait_trace(machine, "boot: layer started", 2)
+    report(f"{name}: a key restarts the machine, which boots the disk again", booted_again, machine.trace())
+    if booted_again:
+        # INT 19h would boot again over the last screen; a reset has the BIOS set up the display
+        # again, which clears it.
+        dump = os.path.join(work, "restarted.SCR")
+        machine.text_dump(dump)
+        rows = [r.replace(b"\0", b" ").decode("cp437").rstrip() for r in dos_check.read_scrdump(dump)["chars"]]
+        report(f"{name}: after the restart the BIOS has set up the display again (the last screen is gone)",
+               END_TEXT not in rows, "\n".join(rows))
+    if emulator == "qemu":
+        # INT 19h would boot again without a reset; Ctrl+Alt+Del's way resets the machine.
+        report(f"{name}: the restart is a reset of the machine, as Ctrl+Alt+Del makes it",
+               machine.resets() >= 1, f"QMP events: {machine.events}")
 
 
 if __name__ == "__main__":

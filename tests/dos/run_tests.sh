@@ -625,6 +625,8 @@ keyed_boot() {
   cp "$build/VELDRNX.IMG" "$dir/"
   if [ "$verdict" = flawed ]; then
     MTOOLS_SKIP_CHECK=1 mcopy -o -i "$dir/VELDRNX.IMG" "$flawed_program" ::VELDRNX.COM
+    # The layer boots only the program the image is sealed for.
+    bash "$here/../../src/platform/boot/seal_image.sh" "$dir/VELDRNX.IMG"
     keys="$keys,a,b"
     sim_options=(--fpu flawed)
   fi

@@ -76,7 +76,13 @@ dev_deb=$(ls "$dist"/libveldranox-fdiv-dev_*.deb 2>/dev/null | head -n 1)
 
 release_files_listed() {
   local f
-  for f in SHA256SUMS VELDRNX.COM; do [ -s "$dist/$f" ] || { echo "  no $f"; return 1; }; done
+  for f in SHA256SUMS VELDRNX.COM VELDRNX.IMG VELDRNX-720K.IMG VELDRNX-1200K.IMG VELDRNX.ISO; do
+    [ -s "$dist/$f" ] || { echo "  no $f"; return 1; }
+  done
+  # The DOS users' archive: the program as built and the README with DOS line ends.
+  ls "$dist" | grep -q '^veldranox-[0-9.]*-dos\.zip$' || { echo "  no DOS archive"; return 1; }
+  unzip -p "$dist"/veldranox-*-dos.zip VELDRNX.COM | cmp -s - "$dist/VELDRNX.COM" || { echo "  the DOS archive's VELDRNX.COM"; return 1; }
+  unzip -p "$dist"/veldranox-*-dos.zip README.TXT | head -1 | grep -q $'\r$' || { echo "  the DOS archive's README.TXT"; return 1; }
   ls "$dist" | grep -q '^veldranox-[0-9.]*\.tar\.gz$' || { echo "  no source tarball"; return 1; }
   ls "$dist" | grep -q '^veldranox-web-[0-9.]*\.tar\.gz$' || { echo "  no web page archive"; return 1; }
   [ -n "$deb" ] || { echo "  no veldranox_*.deb"; return 1; }
@@ -88,7 +94,7 @@ release_files_listed() {
   [ "$(sed 's/.*  //' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" = \
     "$(ls "$dist" | grep -v '^SHA256SUMS$' | sort | tr '\n' ' ')" ] || { echo "  SHA256SUMS misses files"; return 1; }
 }
-check "dist/ holds the source, the three .debs, VELDRNX.COM, the web page and SHA256SUMS" release_files_listed
+check "dist/ holds the source, the three .debs, VELDRNX.COM, the boot images, the DOS archive, the web page and SHA256SUMS" release_files_listed
 
 same_bytes() {  # the two runs' FILE
   cmp "$work/dist1/$1" "$work/dist2/$1" || {

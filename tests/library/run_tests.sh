@@ -43,16 +43,51 @@ else
   fail "static: compiled and linked" "$(cat cc.log)"
 fi
 
-# The example in docs/library.md, as it stands there, with the flaw and without.
-sed -n '/^```c$/,/^```$/p' "$here/../../docs/library.md" | sed '1d;$d' >example.c
-for flaw in 1 0; do
-  sed "s/0x037F, 0, 1}/0x037F, 0, $flaw}/" example.c >example_$flaw.c
+# The code in docs/library.md, as it stands there: its adapter (the first C block, fpu_divide.h)
+# against this machine's x87 in every divide form, and the program after it, with the flaw and
+# without.
+c_block() {  # the Nth ```c block of the page
+  awk -v want="$1" '/^```c$/ {n++; inside = n == want; next} /^```$/ {inside = 0} inside' \
+    "$here/../../docs/library.md"
+}
+c_block 1 >fpu_divide.h
+c_block 2 >example.c
+check "the docs' adapter and example are there" grep -q veldranox_fdiv_divide_widened fpu_divide.h
+# shellcheck disable=SC2046
+if cc -std=c99 -O1 -Wall -Wextra -Werror -pedantic -I. -o adapter_check "$here/adapter_check.c" \
+  $(pkg-config --cflags --libs veldranox-fdiv) 2>cc.log; then
+  LD_LIBRARY_PATH=$libdir ./adapter_check >adapter.out 2>&1
+  check "the docs' adapter: every divide form as the host's x87" grep -q '^all [0-9]* divisions as the host' adapter.out ||
+    head -30 adapter.out
+else
+  fail "the docs' adapter: compiled with the host check" "$(cat cc.log)"
+fi
+for table in FLAWED CORRECT; do
+  sed "s/VELDRANOX_FDIV_FLAWED}/VELDRANOX_FDIV_$table}/" example.c >example_$table.c
   # shellcheck disable=SC2046
-  cc -std=c99 -Wall -Wextra -Werror -o example_$flaw example_$flaw.c \
+  cc -std=c99 -Wall -Wextra -Werror -pedantic -I. -o example_$table example_$table.c \
     $(pkg-config --cflags --libs veldranox-fdiv) 2>cc.log || cat cc.log
 done
-expect "the docs' example: flawed" "$(LD_LIBRARY_PATH=$libdir ./example_1 2>&1)" "3FFFAAB7F6392A768638"
-expect "the docs' example: correct" "$(LD_LIBRARY_PATH=$libdir ./example_0 2>&1)" "3FFFAABAA0E3E35A14BD"
+expect "the docs' example: flawed" "$(LD_LIBRARY_PATH=$libdir ./example_FLAWED 2>&1)" "3FFFAAB7F6392A768638"
+expect "the docs' example: correct" "$(LD_LIBRARY_PATH=$libdir ./example_CORRECT 2>&1)" "3FFFAABAA0E3E35A14BD"
+
+# No writable state of the library's own: its object has no .data or .bss, and the shared object
+# holds no more of them than an empty shared object built by the same compiler (the C run-time's
+# few bytes).
+writable_bytes() {  # the sizes of the file's .data and .bss sections, added up
+  size -A "$1" | awk '$1 ~ /^\.(data|bss)$/ {total += $2} END {print total + 0}'
+}
+: >empty.c
+cc -shared -fPIC -o empty.so empty.c 2>cc.log || cat cc.log
+expect "static: no writable data of its own" "$(writable_bytes "$libdir/libveldranox_fdiv.a")" 0
+expect "shared: no writable data beyond the C run-time's" \
+  "$(writable_bytes "$libdir/libveldranox_fdiv.so")" "$(writable_bytes empty.so)"
+# Nor any call into the C library: nothing undefined but the C run-time's own weak references.
+needs_nothing() {
+  ! nm -D --undefined-only "$libdir/libveldranox_fdiv.so" | awk '$1 != "w" {print}' | grep -q . &&
+    ! nm -u "$libdir/libveldranox_fdiv.a" | awk 'NF == 2 {print $2}' | grep -v '^_GLOBAL_OFFSET_TABLE_$' | grep -q .
+}
+check "calls no function of the C library" needs_nothing
 
 # Only the API is visible; nothing of the C++ run-time is needed.
 shared_exports() { nm -D --defined-only "$libdir/libveldranox_fdiv.so" | awk '{print $3}'; }

@@ -130,6 +130,24 @@ until_grid() {
 
 row_of() { sed -n "$1p"; }
 
+# chart_in_cells ENV: veldranox in 80x25 under ENV, on to the chart; its 25 rows of cells in grid.
+chart_in_cells() {
+  start 80 25 "$1" --
+  wait_for "Okay folks."
+  t send-keys -t run a
+  wait_for "Press any key to begin..."
+  grid=$(pane_grid | head -25)
+}
+
+# end_chart_in_cells: the boxes' corners are in grid as box drawing; then the run is stopped.
+end_chart_in_cells() {
+  for corner in ┌ ┐ └ ┘; do
+    echo "$grid" | grep -q "$corner" || fail "no corner $corner"
+  done
+  kill -TERM "$(cat "$work/pid")"
+  expect_rc 143
+}
+
 case $case_name in
   normal_run)
     # A sound machine from banner to closing notice, in 24-bit colour.
@@ -317,19 +335,22 @@ case $case_name in
     # In xterm (XTERM_VERSION set) the chart is drawn only with characters every font has: the
     # labels, blanks and light box-drawing lines; the frame's bottom edge and the boxes' corners
     # are lines.
-    start 80 25 "XTERM_VERSION=379" --
-    wait_for "Okay folks."
-    t send-keys -t run a
-    wait_for "Press any key to begin..."
-    grid=$(pane_grid | head -25)
+    chart_in_cells "XTERM_VERSION=379"
     others=$(echo "$grid" | grep -o . | sort -u | grep -v '^[ -~·─│┌┐└┘├┤┬┴┼]$' | tr -d '\n')
     [ -z "$others" ] || fail "characters beyond every font's: '$others'"
     echo "$grid" | row_of 25 | grep -q '^.─\{30,\}' || fail "no bottom edge: $(echo "$grid" | row_of 25)"
-    for corner in ┌ ┐ └ ┘; do
-      echo "$grid" | grep -q "$corner" || fail "no corner $corner"
-    done
-    kill -TERM "$(cat "$work/pid")"
-    expect_rc 143
+    end_chart_in_cells
+    ;;
+
+  console)
+    # On the Linux console (TERM=linux) the chart is drawn only with characters its fonts have:
+    # every character on the chart's screen is in the Unicode table of each of Debian's usual
+    # console fonts (console-setup-linux), which lack the halves and eighths of blocks mode.
+    chart_in_cells "TERM=linux"
+    missing=$(echo "$grid" | python3 "$here/console_fonts.py" Lat15-Fixed16 Uni2-VGA16 \
+      Lat2-Terminus16 Uni3-Terminus16 Lat15-VGA16) ||
+      fail "characters the console's fonts lack: $missing"
+    end_chart_in_cells
     ;;
 
   resize)

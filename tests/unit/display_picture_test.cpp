@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/pc/text_fonts.h"
+#include "test_support.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ TEST_F(DisplayPicture, SizesPerDisplayAndMode) {
 constexpr const char* vga_a[16] = {
     ".........",
     ".........",
-    ".#####...",
-    "##...##..",
-    "##...##..",
+    "...#.....",
+    "..###....",
+    ".##.##...",
     "##...##..",
     "##...##..",
     "#######..",
@@ -150,6 +151,51 @@ TEST_F(DisplayPicture, EgaTextUsesTheFourteenRowFont) {
   }
 }
 
+// The monochrome adapter's monitor, typed as it shows eight cells in its 9x14 cells: '.' dark,
+// 'o' normal, '#' bright. Upper half blocks in normal (07h) and bright (0Fh) video; blanks with
+// foreground 1 and 9, underlined on the last line (normal, bright), right through the ninth
+// column; a right half block in reverse video (70h: dark on normal); a block that does not show
+// (00h); a light red lower half block on blue (1Ch), which is bright on dark; an upper half block
+// in 71h, underlined (the background does not count).
+// clang-format off
+constexpr const char* mono_cells[14] = {
+//   DF 07    DF 0F    20 01    20 09    DE 70    DB 00    DC 1C    DF 71
+    "ooooooooo#########..................oooo.......................ooooooooo",
+    "ooooooooo#########..................oooo.......................ooooooooo",
+    "ooooooooo#########..................oooo.......................ooooooooo",
+    "ooooooooo#########..................oooo.......................ooooooooo",
+    "ooooooooo#########..................oooo.......................ooooooooo",
+    "ooooooooo#########..................oooo.......................ooooooooo",
+    "ooooooooo#########..................oooo.......................ooooooooo",
+    "....................................oooo..............#########.........",
+    "....................................oooo..............#########.........",
+    "....................................oooo..............#########.........",
+    "....................................oooo..............#########.........",
+    "....................................oooo..............#########.........",
+    "....................................oooo..............#########.........",
+    "..................ooooooooo#########oooo..............#########ooooooooo",
+};
+// clang-format on
+
+TEST_F(DisplayPicture, MonochromeShowsIntensitiesUnderlineAndReverseVideoNoColour) {
+  m->display = pc::Display::mono;
+  const struct {
+    uint8_t character, attribute;
+  } cells[] = {{0xDF, 0x07}, {0xDF, 0x0F}, {' ', 0x01},  {' ', 0x09},
+               {0xDE, 0x70}, {0xDB, 0x00}, {0xDC, 0x1C}, {0xDF, 0x71}};
+  for (int i = 0; i < 8; ++i) put(2, 10 + i, cells[i].character, cells[i].attribute);
+  frontend::display_picture(*m, picture);
+  for (int y = 0; y < 14; ++y) {
+    const std::string row = mono_cells[y];
+    ASSERT_EQ(row.size(), 72u);
+    for (int x = 0; x < 72; ++x) {
+      const int want = row[x] == '#' ? 15 : row[x] == 'o' ? 7 : 0;
+      ASSERT_EQ(at(10 * 9 + x, 2 * 14 + y), want)
+          << "cell " << x / 9 << " pixel " << x % 9 << "," << y;
+    }
+  }
+}
+
 TEST_F(DisplayPicture, VgaGraphicsShowEachRowTwiceOthersOnce) {
   m->video_mode = platform::VideoMode::graphics_640x200;
   for (int y = 0; y < pc::screen_height; ++y)
@@ -177,6 +223,81 @@ TEST_F(DisplayPicture, BlinkingCellsShowOnlyTheirBackgroundInTheOffPhase) {
   }
   frontend::display_picture(*m, picture, true);
   EXPECT_EQ(at(20 * 9 + 4, 168), 12);
+}
+
+// The banner's first words in the EGA's 8x14 cells, pixel for pixel: the glyph rows of the
+// characters they use, typed here as the eye sees them, six 8-pixel cells to a line.
+// clang-format off
+constexpr const char* ega_glyphs[3][14] = {
+    { //  ' '     'O'     'k'     'a'     'y'     'f'
+        "................................................",
+        "................................................",
+        ".........#####..###.......................###...",
+        "........##...##..##......................##.##..",
+        "........##...##..##..##..####...##...##..##..#..",
+        "........##...##..##.##......##..##...##.####....",
+        "........##...##..####....#####..##...##..##.....",
+        "........##...##..####...##..##..##...##..##.....",
+        "........##...##..##.##..##..##..##...##..##.....",
+        "........##...##..##..##.##..##..##...##..##.....",
+        ".........#####..###..##..###.##..######.####....",
+        "....................................##..........",
+        "................................#####...........",
+        "................................................",
+    },
+    { //  'o'     'l'     's'     '.'     'S'     'r'
+        "................................................",
+        "................................................",
+        "..........###....................#####..........",
+        "...........##...................##...##.........",
+        ".#####.....##....#####..........##......##.###..",
+        "##...##....##...##...##..........##......###.##.",
+        "##...##....##....##...............###....##.....",
+        "##...##....##.....###...............##...##.....",
+        "##...##....##.......##...............##..##.....",
+        "##...##....##...##...##....##...##...##..##.....",
+        ".#####....####...#####.....##....#####..####....",
+        "................................................",
+        "................................................",
+        "................................................",
+    },
+    { //  't'     'h'     'e'     ','     'b'     'u'
+        "................................................",
+        "................................................",
+        "...#....###.....................###.............",
+        "..##.....##......................##.............",
+        "######...##.##...#####...........####...##..##..",
+        "..##.....###.##.##...##..........##.##..##..##..",
+        "..##.....##..##.#######..........##..##.##..##..",
+        "..##.....##..##.##...............##..##.##..##..",
+        "..##.....##..##.##...............##..##.##..##..",
+        "..##.##..##..##.##...##....##....##..##.##..##..",
+        "...###..###..##..#####.....##....#####...###.##.",
+        "..........................##....................",
+        "................................................",
+        "................................................",
+    },
+};
+// clang-format on
+constexpr const char ega_glyph_order[] = " Okayfols.Srthe,bu";
+
+TEST(EgaText, BannerIsTheTypedGlyphsInFourteenRowCells) {
+  pc::power_on(pc::Display::ega);
+  const test::Run run = test::run("a,b,-");
+  frontend::DisplayPicture picture;
+  frontend::display_picture(run["banner"], picture);
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 350);
+  const std::string words = "    Okay folks.  Sorry for the hassle, but";  // white on black
+  for (int y = 0; y < 14; ++y) {
+    for (int x = 0; x < static_cast<int>(words.size()) * 8; ++x) {
+      const int glyph = static_cast<int>(std::string(ega_glyph_order).find(words[x / 8]));
+      const bool lit = ega_glyphs[glyph / 6][y][glyph % 6 * 8 + x % 8] == '#';
+      ASSERT_EQ(picture.pixels[static_cast<size_t>(y) * 640 + x], lit ? 15 : 0)
+          << "'" << words[x / 8] << "' pixel " << x % 8 << "," << y;
+    }
+  }
+  pc::power_on();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "console/termination.h"
 #include "driver/division_probe.h"
 #include "driver/float_support.h"
-#include "fpu/soft_float.h"
+#include "fpu/emulated_unit.h"
 #include "fpu/x87_unit.h"
 #include "platform/pc/keyboard.h"
 #include "screens/chip_chart.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fpu/soft_float.h"
+#include "fpu/emulated_unit.h"
 #include "fpu/unit.h"
 #include "fpu/x87_unit.h"
 #include "wide_quotient_reference.h"
@@ -976,8 +976,17 @@ soft_float::WideQuotient low_divide(uint64_t a, uint64_t b) {
   return q;
 }
 
-// A unit built with divide_by_single_on divides on its own divider; the emulated unit's own
-// divide stays exact, whichever ran last, with no reset in between.
+// The emulated unit's FDIV m32 through an arithmetic of its own.
+uint16_t low_single_divide(Extended dividend, uint32_t divisor_bits, uint16_t control_word,
+                           Extended* quotient) {
+  uint16_t status = 0;
+  *quotient = soft_float::divide(dividend, soft_float::from_single(divisor_bits), control_word,
+                                 status, low_divide);
+  return status;
+}
+
+// A unit built with divide_by_single_through divides on its own arithmetic; the emulated unit's
+// own divide stays exact, whichever ran last, with no reset in between.
 TEST(FloatEmulation, AnotherDividerServesOnlyTheDivideGivenIt) {
   ProbeRun sound = run_probe_sequence(emulation, 0x4A800BF6, 0x4A3FFFFC, fpu::run_control_word);
 
@@ -990,7 +999,7 @@ TEST(FloatEmulation, AnotherDividerServesOnlyTheDivideGivenIt) {
     for (int i = 0; i < 2; ++i) {
       unit.load_single(&a);
       if ((i == 0) == low_first) {
-        soft_float::divide_by_single_on(&b, low_divide);
+        soft_float::divide_by_single_through(&b, low_single_divide);
       } else {
         unit.divide_by_single(&b);
       }

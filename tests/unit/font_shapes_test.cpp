@@ -65,7 +65,8 @@ TEST(FontShapes, EveryCharacterButTheBlanksIsDrawnInsideItsCell) {
 }
 
 // One-pixel runs at the same column in two rows running: a thin upright stroke. The middle
-// stroke of m, w, M and W is thin by design (three upright strokes in seven columns).
+// stroke of m, w, M and W is thin by design (three upright strokes in seven columns), and so is
+// the dot inside the zero.
 const std::string thin_middle = "mwMW";
 
 bool thin_at(const Font& f, int c, int row, int column) {
@@ -83,6 +84,7 @@ TEST(FontShapes, UprightStrokesAreTwoPixelsWide) {
       if (thin_middle.find(c) != std::string::npos) continue;
       for (int row = 0; row + 1 < f.height; ++row) {
         for (int column = 0; column < 8; ++column) {
+          if (c == '0' && column == 3) continue;  // the zero's dot, one pixel wide
           EXPECT_FALSE(thin_at(f, c, row, column) && thin_at(f, c, row + 1, column))
               << f.name << " '" << c << "' rows " << row << "-" << row + 1 << " column " << column;
         }
@@ -157,7 +159,9 @@ TEST(FontShapes, NinthColumnRepeatsTheEighthForC0ToDFOnly) {
       for (int y = top; y < top + cell.height; ++y) {
         const uint8_t eighth = picture.pixels[static_cast<size_t>(y) * picture.width + x + 7];
         const uint8_t ninth = picture.pixels[static_cast<size_t>(y) * picture.width + x + 8];
-        ASSERT_EQ(ninth, repeats ? eighth : 1) << "character " << c << " row " << y - top;
+        // the background: blue on the VGA, dark on the monochrome monitor
+        const int background = display == pc::Display::mono ? 0 : 1;
+        ASSERT_EQ(ninth, repeats ? eighth : background) << "character " << c << " row " << y - top;
       }
     }
   }

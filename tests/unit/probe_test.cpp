@@ -8,6 +8,7 @@
 
 #include "driver/division_probe.h"
 #include "driver/float_support.h"
+#include "fpu/emulated_unit.h"
 #include "fpu/x87_unit.h"
 #include "test_support.h"
 #include "test_units.h"

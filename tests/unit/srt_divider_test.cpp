@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fpu/soft_float.h"
+#include "fpu/emulated_unit.h"
 #include "fpu/unit.h"
 #include "platform/pc/flawed_unit.h"
 #include "srt/divider.h"

@@ -132,6 +132,16 @@ TEST(TerminalGraphicsPlan, CellsUseLinesWhereChosenAndInXterm) {
   EXPECT_EQ(term::cell_glyphs(GraphicsChoice::automatic, true), Glyphs::lines);
   EXPECT_EQ(term::cell_glyphs(GraphicsChoice::blocks, true), Glyphs::blocks);
   EXPECT_EQ(term::cell_glyphs(GraphicsChoice::lines, false), Glyphs::lines);
+  // The Linux console's fonts have no halves or eighths: lines there too, unless blocks are asked.
+  EXPECT_EQ(term::cell_glyphs(GraphicsChoice::automatic, false, true), Glyphs::lines);
+  EXPECT_EQ(term::cell_glyphs(GraphicsChoice::blocks, false, true), Glyphs::blocks);
+  for (const char* name : {"linux", "linux-16color", "linux-basic"}) {
+    EXPECT_TRUE(term::linux_console(name)) << name;
+  }
+  for (const char* name : {"xterm-256color", "screen.linux", "linuxconsole", "vt100", ""}) {
+    EXPECT_FALSE(term::linux_console(name)) << name;
+  }
+  EXPECT_FALSE(term::linux_console(nullptr));
   EXPECT_FALSE(term::plan_graphics(GraphicsChoice::lines, {}, 200, 60).sixel);
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fpu/soft_float.h"
+#include "fpu/emulated_unit.h"
 #include "fpu/unit.h"
 
 namespace test {

@@ -18,6 +18,7 @@ TEST(WindowPresentation, PictureTakesTheLargestWholeFactorCentred) {
     int picture_width, picture_height;
     int width, height;
     window::Rect rect;
+    int face = 0;  // the monitor face's lines, when not the picture's
   };
   const Case cases[] = {
       // Square pixels: whole factors of the picture itself.
@@ -37,14 +38,21 @@ TEST(WindowPresentation, PictureTakesTheLargestWholeFactorCentred) {
       {Aspect::monitor, 640, 350, 1000, 700, {33, 0, 933, 700}},
       {Aspect::monitor, 720, 400, 400, 300, {0, 0, 400, 300}},  // shrunk, still 4:3
       {Aspect::monitor, 720, 400, 0, 0, {0, 0, 0, 0}},
+      // The EGA's 200-line chart on its 350-line monitor fills the face its text fills, 3.5 lines
+      // for each of its own; with square pixels it keeps its own whole factors.
+      {Aspect::monitor, 640, 200, 1000, 700, {33, 0, 933, 700}, 350},
+      {Aspect::monitor, 640, 200, 1920, 1050, {260, 0, 1400, 1050}, 350},
+      {Aspect::monitor, 640, 200, 466, 349, {0, 0, 465, 348}, 350},  // shrunk, still 4:3
+      {Aspect::monitor, 640, 400, 1067, 800, {0, 0, 1067, 800}, 400},
+      {Aspect::square, 640, 200, 1000, 700, {180, 250, 640, 200}, 350},
   };
   for (const Case& c : cases) {
-    const window::Rect r =
-        window::picture_rect(c.width, c.height, c.picture_width, c.picture_height, c.aspect);
+    const window::Rect r = window::picture_rect(c.width, c.height, c.picture_width,
+                                                c.picture_height, c.aspect, c.face);
     const auto name = [&] {
       return std::to_string(c.picture_width) + "x" + std::to_string(c.picture_height) + " in " +
              std::to_string(c.width) + "x" + std::to_string(c.height) +
-             (c.aspect == Aspect::square ? " square" : " 4:3");
+             (c.aspect == Aspect::square ? " square" : " 4:3") + " face " + std::to_string(c.face);
     };
     EXPECT_EQ(r.x, c.rect.x) << name();
     EXPECT_EQ(r.y, c.rect.y) << name();
@@ -191,6 +199,41 @@ TEST_F(WindowPicture, SharpFaceShowsEveryStrokeAtItsWidthOnlyTheEdgesMixed) {
       // Nearest: strokes of one width shown one or two pixels apart, no colour mixed.
       EXPECT_GT(worst, 0.4);
       EXPECT_EQ(mixed, 0);
+    }
+  }
+}
+
+TEST_F(WindowPicture, EgaChartFillsTheFaceOfItsText) {
+  // The 200-line chart on the 350-line monitor, in the 933x700 window of its text: every window
+  // line shows the picture, each picture line 3.5 window lines high (its ink summed down a
+  // column), sharp or nearest.
+  EXPECT_EQ(window::face_lines(pc::Display::ega), 350);
+  EXPECT_EQ(window::face_lines(pc::Display::vga), 400);
+  const int width = 933, height = 700;
+  for (const Scaling scaling : {Scaling::sharp, Scaling::nearest}) {
+    make_picture(640, 200);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 0);
+    for (int x = 0; x < 640; ++x) {
+      picture.pixels[x] = 15;              // the top line
+      picture.pixels[199 * 640 + x] = 15;  // the bottom line
+      for (int y = 50; y < 60; ++y) picture.pixels[y * 640 + x] = y % 2 ? 15 : 0;
+    }
+    colours[0] = 0xFF000000u;
+    colours[15] = 0xFFFFFFFFu;
+    out.assign(static_cast<size_t>(width) * height, padding);
+    window::present(picture, Aspect::monitor, scaling, colours, border, out.data(), width, height,
+                    width, window::face_lines(pc::Display::ega));
+    for (const int x : {0, 466, 932}) {
+      EXPECT_EQ(at(x, 0, width), 0xFFFFFFFFu) << "the top line at the face's top, x " << x;
+      EXPECT_EQ(at(x, 699, width), 0xFFFFFFFFu) << "the bottom line at its bottom, x " << x;
+      double ink = 0;
+      for (int y = 0; y < height; ++y) {
+        ASSERT_NE(at(x, y, width), border) << "no border in the face, line " << y;
+        if (y >= 170 && y < 215) ink += (at(x, y, width) & 0xFF) / 255.0;
+      }
+      // Lines 51, 53, 55, 57 and 59 lit: 5 x 3.5 window lines (rows 178.5 to 210); nearest shows
+      // each 3 or 4 lines high.
+      EXPECT_NEAR(ink, 17.5, scaling == Scaling::sharp ? 0.25 : 2.5) << "x " << x;
     }
   }
 }

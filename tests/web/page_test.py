@@ -433,6 +433,18 @@ def census_says(census, *args):
     return subprocess.run([census] + list(args), check=True, capture_output=True, text=True).stdout
 
 
+RESULT_BOX = "document.getElementById('quotients').getBoundingClientRect().height"
+
+
+def result_box(page):
+    """The quotients' box takes no room until a division fills it, nor after a refused one."""
+    check(page.b.evaluate(RESULT_BOX) == 0, "no empty result box before the first division")
+    divide_on_page(page, "1", "3")
+    check(page.b.evaluate(RESULT_BOX) > 0, "the result box shown after a division")
+    divide_on_page(page, "1", "")
+    check(page.b.evaluate(RESULT_BOX) == 0, "no empty result box after a refused division")
+
+
 def calculator(page, census):
     for x, y in CALCULATOR_PAIRS:
         # The page takes the fields' text without surrounding blanks.
@@ -539,6 +551,7 @@ def main():
         held_key(page, sim, work)
         keys_before_a_wait(page, sim, work)
         lone_modifiers(page, sim, work)
+        result_box(page)
         calculator(page, census)
         bad_input(page)
         thrown = browser.exceptions()

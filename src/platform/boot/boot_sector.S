@@ -1,11 +1,18 @@
-// The floppy's boot sector: loads the resident layer from the reserved sectors that follow it and
-// jumps to it. 8086 code, so that an older processor still reaches the program's own refusal.
+// The floppy's boot sector: loads the resident layer from the sectors that follow it (cylinder 0,
+// head 0, from sector 2: the same sectors on any drive's geometry) in one read, and jumps to it.
+// It also holds what the layer shares with it: the BIOS disk call with its retries, the screen
+// text, and the way a boot ends (the reason, the restart line, a key, a restart as Ctrl+Alt+Del
+// makes it). 8086 code, so that an older processor still reaches the program's own refusal.
 //
 // The BIOS parameter block (bytes 3 to 61) is the one the FAT formatter wrote: the image script
-// keeps it and puts only our code around it, so the code reads the disk's geometry from there.
+// keeps it and puts only our code around it; the layer checks it before it reads the disk by it.
 
         .code16
         .arch i8086
+
+        .set bios_active_page, 0x462
+        .set bios_reset_flag, 0x472
+        .set warm_boot, 0x1234
 
         .section .boot, "ax"
         .globl boot_start
@@ -13,11 +20,6 @@ boot_start:
         jmp .Lboot_code
         nop
         .fill 0x3E - 3, 1, 0
-
-        // The parameter block's fields (at 7C00h; the names are FAT's own).
-        .set reserved_sectors, 0x7C0E
-        .set sectors_per_track, 0x7C18
-        .set heads, 0x7C1A
 
 .Lboot_code:
         cli
@@ -31,59 +33,65 @@ boot_start:
         ljmp $0, $.Lflat                // CS = 0 too: some BIOSes enter at 07C0h:0000h
 .Lflat:
         movb %dl, boot_drive
-        // The layer fills the reserved sectors after this one.
-        movw reserved_sectors, %cx
-        decw %cx
-        movw $1, %ax
+        movw $layer_read_call, %ax      // AH 02h, AL the layer's sectors (boot.ld)
+        movw $0x0002, %cx               // cylinder 0, sector 2
+        xorb %dh, %dh                   // head 0, DL the boot drive
         movw $layer_start, %bx
-.Lnext_layer_sector:
-        call read_sector
-        incw %ax
-        addw $512, %bx
-        loop .Lnext_layer_sector
-        jmp layer_entry
-
-// read_sector: the sector numbered AX (from 0) into ES:BX, through INT 13h/02h on the boot drive,
-// reset and tried again up to five times (a floppy motor spinning up fails the first reads).
-// Keeps every register; on failure says so and ends (boot_fail).
-        .globl read_sector
-read_sector:
-        pushw %ax
-        pushw %cx
-        pushw %dx
-        pushw %si
-        xorw %dx, %dx
-        divw sectors_per_track
-        movb %dl, %cl
-        incb %cl                        // sector, from 1
-        xorw %dx, %dx
-        divw heads
-        movb %dl, %dh                   // head
-        movb %al, %ch                   // cylinder, low 8 bits
-        rorb $1, %ah
-        rorb $1, %ah
-        orb %ah, %cl                    // cylinder bits 8-9 in CL bits 6-7
-        movb boot_drive, %dl
-        movw $5, %si
-.Lread_try:
-        movw $0x0201, %ax
-        int $0x13
-        jnc .Lread_done
-        xorb %ah, %ah
-        int $0x13
-        decw %si
-        jnz .Lread_try
+        call disk_call
+        jnc layer_entry
+        // The layer could not be read: traced here, as the layer traces its own stops.
         movw $disk_error_text, %si
-        jmp boot_fail
-.Lread_done:
+        inb $0xE9, %al
+        cmpb $0xE9, %al
+        jne boot_fail
+        pushw %si
+        movw $stop_trace_text, %si
+        call port_text
         popw %si
-        popw %dx
-        popw %cx
-        popw %ax
+        pushw %si
+        call port_text
+        movb $'\n', %al
+        outb %al, $0xE9
+        popw %si
+        jmp boot_fail
+
+// port_text: the zero-ended text at DS:SI to the emulators' port E9h.
+port_text:
+        lodsb
+        testb %al, %al
+        jz .Lport_done
+        outb %al, $0xE9
+        jmp port_text
+.Lport_done:
         ret
 
-// print_text: the zero-ended text at DS:SI on the screen, through the BIOS (INT 10h/0Eh). Keeps
-// every register but SI.
+// disk_call: INT 13h with the registers as given (a read: AH 02h, or 42h with DS:SI), and after a
+// failure the drive reset (AH 00h, DL the drive) and the same call again, five tries in all (a
+// floppy motor spinning up fails the first reads). Carry set when the fifth failed. Keeps every
+// register but AX (the BIOS's answer).
+        .globl disk_call
+disk_call:
+        pushw %di
+        movw $5, %di
+.Ldisk_try:
+        pushw %ax
+        int $0x13
+        jnc .Ldisk_done
+        xorb %ah, %ah
+        int $0x13
+        popw %ax
+        decw %di
+        jnz .Ldisk_try
+        popw %di
+        stc
+        ret
+.Ldisk_done:
+        popw %di                        // the call's AX, no longer needed
+        popw %di
+        ret
+
+// print_text: the zero-ended text at DS:SI on the screen, through the BIOS (INT 10h/0Eh, on the
+// active page). Keeps every register but SI.
         .globl print_text
 print_text:
         pushw %ax
@@ -93,7 +101,8 @@ print_text:
         testb %al, %al
         jz .Lprint_done
         movb $0x0E, %ah
-        movw $0x0007, %bx
+        movb bios_active_page, %bh
+        movb $0x07, %bl
         int $0x10
         jmp .Lprint_next
 .Lprint_done:
@@ -101,15 +110,40 @@ print_text:
         popw %ax
         ret
 
-// boot_fail: says what failed (DS:SI), then how to go on, and restarts on a key; boot_restart
-// shows the line at DS:SI and restarts on a key.
+// fresh_line: CR LF, unless the cursor stands at a line's start. Keeps every register.
+        .globl fresh_line
+fresh_line:
+        pushw %ax
+        pushw %bx
+        pushw %cx
+        pushw %dx
+        pushw %si
+        movb bios_active_page, %bh
+        movb $0x03, %ah
+        int $0x10
+        testb %dl, %dl
+        jz .Lat_line_start
+        movw $newline_text, %si
+        call print_text
+.Lat_line_start:
+        popw %si
+        popw %dx
+        popw %cx
+        popw %bx
+        popw %ax
+        ret
+
+// boot_fail: the reason at DS:SI on a line of its own, then boot_restart: the restart line below
+// what the screen shows, and on a key the restart. Keys typed before the line was shown do not
+// count.
         .globl boot_fail, boot_restart
 boot_fail:
+        call fresh_line
         call print_text
-        movw $restart_text, %si
 boot_restart:
+        call fresh_line
+        movw $restart_text, %si
         call print_text
-        // Keys typed before the line was shown do not count.
 .Ldrop_key:
         movb $0x01, %ah
         int $0x16
@@ -120,13 +154,20 @@ boot_restart:
 .Lwait_key:
         xorb %ah, %ah
         int $0x16
-        int $0x19
+        // As Ctrl+Alt+Del: the BIOS's warm-boot flag, then the processor's reset vector, so that
+        // the BIOS starts over and sets up the hardware the program used (INT 19h would not).
+        movw $warm_boot, bios_reset_flag
+        ljmp $0xFFFF, $0x0000
 
+        .globl disk_error_text, restart_text, newline_text, stop_trace_text
 disk_error_text:
-        .asciz "\r\nVELDRANOX: the disk cannot be read."
-        .globl restart_text
+        .asciz "VELDRANOX: the disk cannot be read."
 restart_text:
-        .asciz "\r\nRemove the disk and press a key to restart.\r\n"
+        .asciz "Remove the disk and press a key to restart.\r\n"
+newline_text:
+        .asciz "\r\n"
+stop_trace_text:
+        .asciz "boot: stopped: "
         .globl boot_drive
 boot_drive:
         .byte 0

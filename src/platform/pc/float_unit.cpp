@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-#include "fpu/soft_float.h"
+#include "fpu/emulated_unit.h"
 #include "fpu/x87_unit.h"
 #include "platform/pc/flawed_unit.h"
 #include "platform/pc/machine.h"
