@@ -1,5 +1,5 @@
-# What `cmake --install` puts where (GNUInstallDirs), and so what the packages of
-# cmake/package.cmake hold. Included by the top level, for the web page's build too.
+# What `cmake --install` puts where (GNUInstallDirs), and so what the Debian packages of debian/
+# hold. Included by the top level, for the web page's build too.
 include(GNUInstallDirs)
 
 # The web page (preset web): its folder of static files.
@@ -12,6 +12,13 @@ set(veldranox_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(veldranox_staged_dir ${PROJECT_BINARY_DIR}/packaging)
 # The desktop entry's and the AppStream component's name.
 set(VELDRANOX_APP_ID org.veldranox.Veldranox)
+# The project's web address, for AppStream: the one of the source package's Homepage field.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/control VELDRANOX_HOMEPAGE REGEX "^Homepage: ")
+string(REGEX REPLACE "^Homepage: *([^ ]+/)$" "\\1" VELDRANOX_HOMEPAGE "${VELDRANOX_HOMEPAGE}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/control)
+if(NOT VELDRANOX_HOMEPAGE MATCHES "^https://[^ ]+/$")
+  message(FATAL_ERROR "debian/control has no Homepage: https://.../ line")
+endif()
 
 # The release's date in the manual pages and the metainfo: that of the commit built
 # (SOURCE_DATE_EPOCH when set), so that one commit builds the same files on any day.

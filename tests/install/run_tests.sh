@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # VELDRANOX as a packager and a user get it: the builds a packager makes (GCC Release, clang,
 # the programs alone without the tests), the release files twice from one commit (byte for
-# byte the same), the .debs under lintian, the programs' manual pages, desktop entry, metainfo
-# and icon, then the packages installed with apt-get, the programs run from PATH, a C program
-# built on the installed library through pkg-config and run, and all purged again.
+# byte the same), the source package built by dpkg-buildpackage with its unit tests, the .debs
+# and the source under lintian, the programs' manual pages, desktop entry, metainfo and icon,
+# then the packages installed with apt-get, the programs run from PATH, a C program built on the
+# installed library through pkg-config and run, and all purged again; last the release onto a
+# full disk.
 # Installing needs root (CI is root); run from scripts/test, not from ctest: it builds the tree
 # several times over.
 #   tests/install/run_tests.sh            JOBS: compiles at once (default: every core)
@@ -63,8 +65,10 @@ check "BUILD_TESTING=OFF builds the programs alone" programs_alone
 
 # --- The release files, twice ----------------------------------------------------------------
 release() {
-  JOBS=$jobs "$root/scripts/release" --out "$work/$1" >"$work/$1.log" 2>&1 ||
+  JOBS=$jobs "$root/scripts/release" --out "$work/$1" >"$work/$1.out" 2>"$work/$1.log" ||
     { tail -n 30 "$work/$1.log"; return 1; }
+  [ "$(tail -n 1 "$work/$1.log")" = "release: done: $work/$1" ] ||
+    { echo "  last line: $(tail -n 1 "$work/$1.log")"; return 1; }
 }
 check "scripts/release makes the release files" release dist1
 check "scripts/release again" release dist2
@@ -110,25 +114,68 @@ for f in "$work"/dist1/veldranox-*.tar.gz; do
   [ -e "$f" ] && check "reproducible: $(basename "$f") byte for byte" same_bytes "$(basename "$f")"
 done
 
+# --- The source package ---------------------------------------------------------------------
+source_tarball=$(ls "$dist"/veldranox-[0-9]*.tar.gz 2>/dev/null | head -n 1)
+source_package=$work/source-package
+mkdir -p "$source_package"
+# As a Debian developer builds it: the tarball unpacked, `dpkg-buildpackage -us -uc -b`, with the
+# unit tests (the release's own build leaves them out).
+debian_build() {
+  tar -xzf "$source_tarball" -C "$source_package" || return 1
+  local tree
+  tree=$(ls -d "$source_package"/veldranox-*) || return 1
+  # The source package (.dsc) for lintian first, from the tree as unpacked.
+  (cd "$source_package" && dpkg-source -b "${tree##*/}") >"$work/dpkg-source.log" 2>&1 ||
+    { cat "$work/dpkg-source.log"; return 1; }
+  (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) \
+    >"$work/dpkg-buildpackage.log" 2>&1 || { tail -n 30 "$work/dpkg-buildpackage.log"; return 1; }
+  grep -q '100% tests passed' "$work/dpkg-buildpackage.log" || { echo "  the unit tests did not run"; return 1; }
+  local p
+  for p in "$deb" "$lib_deb" "$dev_deb"; do
+    [ -f "$source_package/$(basename "$p")" ] || { echo "  no $(basename "$p")"; return 1; }
+  done
+}
+check "the source tarball builds the three packages with dpkg-buildpackage -us -uc -b" debian_build
+
 # --- The package's contents ------------------------------------------------------------------
 [ -n "$deb" ] && [ -n "$lib_deb" ] && [ -n "$dev_deb" ] || { finish; exit; }
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 
-# Every lintian warning left is named, with its reason, in docs/packaging.md; no error at all.
-lintian_clean() {  # DEB
+# lintian --pedantic with its informational tags: no error, and each tag left is named, with its
+# reason, in docs/packaging.md.
+lintian_clean() {  # DEB or DSC
   local log
   log=$work/lintian-$(basename "$1").log
-  lintian --fail-on error "$1" >"$log" 2>&1 || { cat "$log"; return 1; }
+  lintian --pedantic --display-info --fail-on error "$1" >"$log" 2>&1 || { cat "$log"; return 1; }
   local tag bad=0
-  for tag in $(sed -n 's/^W: [^:]*: \([a-z0-9-]*\).*/\1/p' "$log" | sort -u); do
-    grep -q "\`$tag\`" "$root/docs/packaging.md" || { echo "  warning $tag is not in docs/packaging.md"; bad=1; }
+  for tag in $(sed -n 's/^[WIP]: [^:]*: \([a-z0-9-]*\).*/\1/p' "$log" | sort -u); do
+    grep -q "\`$tag\`" "$root/docs/packaging.md" || { echo "  tag $tag is not in docs/packaging.md"; bad=1; }
   done
   return $bad
 }
 for f in "$deb" "$lib_deb" "$dev_deb"; do
-  check "lintian $(basename "$f"): no error, every warning explained in docs/packaging.md" lintian_clean "$f"
+  check "lintian --pedantic $(basename "$f"): each tag explained in docs/packaging.md" lintian_clean "$f"
 done
+dsc=$(ls "$source_package"/*.dsc 2>/dev/null | head -n 1)
+check "lintian --pedantic on the source package: each tag explained in docs/packaging.md" lintian_clean "${dsc:-no.dsc}"
+
+# The fields a Debian developer looks for, in each package.
+homepage=$(sed -n 's/^Homepage: //p' "$root/debian/control")
+fields_sound() {
+  local f bad=0
+  for f in "$deb" "$lib_deb" "$dev_deb"; do
+    # dpkg leaves the field out where the source's name is the package's.
+    [ "$(dpkg-deb -f "$f" Source)" = veldranox ] || [ "$(dpkg-deb -f "$f" Source Package)" = "Package: veldranox" ] ||
+      { echo "  $(basename "$f"): Source $(dpkg-deb -f "$f" Source)"; bad=1; }
+    [ -n "$homepage" ] && [ "$(dpkg-deb -f "$f" Homepage)" = "$homepage" ] || { echo "  $(basename "$f"): no Homepage"; bad=1; }
+  done
+  for f in "$lib_deb" "$dev_deb"; do
+    [ "$(dpkg-deb -f "$f" Multi-Arch)" = same ] || { echo "  $(basename "$f"): not Multi-Arch: same"; bad=1; }
+  done
+  return $bad
+}
+check "Source veldranox and the Homepage in all three, Multi-Arch: same in the library's" fields_sound
 
 package_holds() {
   local p missing=0
@@ -136,15 +183,18 @@ package_holds() {
     [ -x "$unpacked/usr/bin/$p" ] || { echo "  no usr/bin/$p"; missing=1; }
     [ -s "$unpacked/usr/share/man/man1/$p.1.gz" ] || { echo "  no manual page for $p"; missing=1; }
   done
-  for p in usr/share/veldranox/VELDRNX.COM usr/share/doc/veldranox/copyright \
-           usr/share/doc/veldranox/changelog.gz usr/share/doc/veldranox/README.md \
-           usr/share/doc/veldranox/LICENSE usr/share/icons/hicolor/scalable/apps/veldranox.svg; do
+  for p in usr/share/veldranox/VELDRNX.COM usr/share/veldranox/VELDRNX.IMG usr/share/veldranox/VELDRNX-720K.IMG \
+           usr/share/veldranox/VELDRNX-1200K.IMG usr/share/veldranox/VELDRNX.ISO \
+           usr/share/doc/veldranox/copyright usr/share/doc/veldranox/changelog.gz \
+           usr/share/doc/veldranox/README.md.gz usr/share/icons/hicolor/scalable/apps/veldranox.svg; do
     [ -s "$unpacked/$p" ] || { echo "  no $p"; missing=1; }
   done
+  # The licence is the copyright file's; no second copy beside it.
+  [ ! -e "$unpacked/usr/share/doc/veldranox/LICENSE" ] || { echo "  a LICENSE beside the copyright"; missing=1; }
   cmp "$unpacked/usr/share/veldranox/VELDRNX.COM" "$dist/VELDRNX.COM" || missing=1
   return $missing
 }
-check "the package holds the programs, their pages, VELDRNX.COM, the docs" package_holds
+check "the package holds the programs, their pages, VELDRNX.COM and the boot floppy, the docs" package_holds
 
 # The library's packages as Debian has them: the shared object in the package its SONAME names,
 # with a shlibs file and dpkg's ldconfig trigger; the rest in -dev, which needs that very build.
@@ -166,6 +216,16 @@ library_packages_sound() {
   [ "$(cat "$work/lib-control/shlibs")" = "libveldranox_fdiv ${soname##*.so.} $lib_package (>= $(dpkg-deb -f "$lib_deb" Version))" ] ||
     { echo "  shlibs: $(cat "$work/lib-control/shlibs")"; bad=1; }
   grep -qx 'activate-noawait ldconfig' "$work/lib-control/triggers" || { echo "  no ldconfig trigger"; bad=1; }
+  # The trigger alone: no maintainer script that runs ldconfig itself.
+  for p in preinst postinst prerm postrm; do
+    [ ! -e "$work/lib-control/$p" ] || { echo "  a $p script"; bad=1; }
+  done
+  # The symbols file names every call the shared object exports, and nothing else.
+  local exported listed
+  exported=$(nm -D --defined-only "$lib_unpacked/$shared" | awk '$2 == "T" {print $3}' | sort)
+  listed=$(sed -n 's/^ \([a-z_0-9]*\)@Base .*/\1/p' "$work/lib-control/symbols" 2>/dev/null | sort)
+  [ -n "$exported" ] && [ "$exported" = "$listed" ] ||
+    { echo "  exported: $(echo $exported)"; echo "  symbols:  $(echo $listed)"; bad=1; }
   [ "$(dpkg-deb -f "$dev_deb" Depends)" = "$lib_package (= $(dpkg-deb -f "$lib_deb" Version))" ] ||
     { echo "  $dev_package depends on: $(dpkg-deb -f "$dev_deb" Depends)"; bad=1; }
   dir=$lib_unpacked/$(dirname "$shared")
@@ -175,12 +235,15 @@ library_packages_sound() {
            "$lib_unpacked/usr/share/doc/$dev_package/copyright" "$lib_unpacked/usr/share/doc/$dev_package/changelog.gz"; do
     [ -s "$p" ] || { echo "  no ${p#"$lib_unpacked"/}"; bad=1; }
   done
+  # dh_strip's stripping: no .comment section left in the shared object or the static library.
+  ! readelf -S "$lib_unpacked/$shared" "$dir/libveldranox_fdiv.a" | grep -q '\.comment' ||
+    { echo "  a .comment section left"; bad=1; }
   # Nothing of the library in the programs' package, nothing of -dev in the shared one.
   ! dpkg-deb -c "$deb" | grep -q 'veldranox_fdiv\|veldranox-fdiv' || { echo "  the library in $(basename "$deb")"; bad=1; }
   ! dpkg-deb -c "$lib_deb" | grep -q '\.so$\|\.a$\|\.h$\|\.pc$' || { echo "  development files in $lib_package"; bad=1; }
   return $bad
 }
-check "the library's packages: named after the SONAME, shlibs, ldconfig trigger, -dev on this build" \
+check "the library's packages: named after the SONAME, shlibs and symbols, the ldconfig trigger only, -dev on this build" \
   library_packages_sound
 
 desktop_entry_valid() {
@@ -194,6 +257,23 @@ desktop_entry_valid() {
 }
 check "desktop entry valid, starting veldranox-window with our icon" desktop_entry_valid
 check "AppStream metainfo valid" appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
+
+# The metainfo's web address is the Homepage, and each screenshot one of docs/img under it.
+metainfo_links() {
+  local metainfo bad=0 image
+  metainfo=$(ls "$unpacked"/usr/share/metainfo/*.metainfo.xml) || return 1
+  grep -qF "<url type=\"homepage\">$homepage</url>" "$metainfo" || { echo "  no homepage url $homepage"; bad=1; }
+  local images
+  images=$(sed -n 's|.*<image[^>]*>\(.*\)</image>.*|\1|p' "$metainfo")
+  [ "$(wc -w <<<"$images")" -ge 2 ] || { echo "  screenshots: $images"; return 1; }
+  grep -q '<screenshot type="default">' "$metainfo" || { echo "  no default screenshot"; bad=1; }
+  for image in $images; do
+    [[ $image == "${homepage}docs/img/"*.png ]] && [ -s "$root/docs/img/${image##*/}" ] &&
+      [ -s "$unpacked/usr/share/doc/veldranox/docs/img/${image##*/}" ] || { echo "  $image is not of docs/img"; bad=1; }
+  done
+  return $bad
+}
+check "AppStream: the homepage's url, screenshots from docs/img" metainfo_links
 
 # Each PNG size is the SVG as librsvg draws it, pixel for pixel.
 icons_agree() {
@@ -253,7 +333,8 @@ remove_packages() {
   done
   [ ${#installed[@]} -eq 0 ] || apt_get purge "${installed[@]}" >"$work/purge.log" 2>&1
 }
-trap 'remove_packages; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+full_disk=$work/full-disk  # a small tmpfs, mounted by the last check
+trap 'mountpoint -q "$full_disk" && umount "$full_disk"; remove_packages; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 install_package() {
   (cd "$dist" && apt_get install "./$(basename "$deb")") >"$work/install.log" 2>&1 ||
@@ -342,5 +423,35 @@ nothing_left() {
   return $left
 }
 check "all three purged, nothing of them is left" nothing_left
+
+# --- The release onto a full disk ------------------------------------------------------------
+# A tmpfs with room for the source tarball and little more: each file the release writes is there
+# whole or not at all, nothing half-written or temporary is left, another file of the folder
+# stays, and the last line says the release failed, naming the file.
+full_disk_release() {
+  mkdir -p "$full_disk" || return 1
+  local size=$(( $(stat -c %s "$source_tarball") / 1024 + 64 ))
+  mount -t tmpfs -o "size=${size}k" tmpfs "$full_disk" || { echo "  no tmpfs (needs root, CAP_SYS_ADMIN)"; return 1; }
+  echo "not the release's" >"$full_disk/notes.txt"
+  local status=0 bad=0
+  JOBS=$jobs "$root/scripts/release" --out "$full_disk" >"$work/full-disk.out" 2>"$work/full-disk.log" || status=$?
+  [ "$status" -ne 0 ] || { echo "  exit status 0"; bad=1; }
+  local last
+  last=$(tail -n 1 "$work/full-disk.log")
+  [[ $last == "release: failed: writing $full_disk/"?* ]] || { echo "  last line: $last"; bad=1; }
+  local f
+  for f in "$full_disk"/* "$full_disk"/.[!.]*; do
+    [ -e "$f" ] || continue
+    case ${f##*/} in
+      notes.txt) [ "$(cat "$f")" = "not the release's" ] || { echo "  notes.txt changed"; bad=1; } ;;
+      *) cmp -s "$f" "$dist/${f##*/}" || { echo "  ${f##*/} is not a whole release file"; bad=1; } ;;
+    esac
+  done
+  [ -e "$full_disk/$(basename "$source_tarball")" ] || { echo "  the source tarball, with room, is not there"; bad=1; }
+  [ ! -e "$full_disk/${last##*/}" ] || { echo "  the file that failed, ${last##*/}, is there"; bad=1; }
+  umount "$full_disk" || bad=1
+  return $bad
+}
+check "scripts/release on a full disk: whole files or none, and a last line saying it failed" full_disk_release
 
 finish

@@ -195,8 +195,9 @@ inline std::string grid_text(const term::Frame& frame) {
 }
 
 inline std::string fixture(const std::string& name) {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/')) + "/../terminal/" + name;
+  // The folder from the build, not from __FILE__: a build that maps source paths away (Debian's
+  // -ffile-prefix-map) leaves a path relative to a folder the tests do not run in.
+  const std::string path = std::string(VELDRANOX_TESTS_DIR) + "/terminal/" + name;
   std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
