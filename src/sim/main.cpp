@@ -11,6 +11,7 @@
 #include "frontend/options.h"
 #include "frontend/screen_image.h"
 #include "frontend/script.h"
+#include "hosted/file_io.h"
 #include "platform/pc/machine.h"
 #include "sim/output.h"
 #include "sim/shots.h"
@@ -86,8 +87,13 @@ Options parse_options(int argc, char** argv) {
   hosted::answer_command_line(parsed, "veldranox-sim",
                               std::string(usage_text) + frontend::machine_options_help, error,
                               usage_exit_code);
-  if (!options.shots_dir.empty() && options.shots_dir == options.pictures_dir) {
-    fail("--shots and --pictures write files of the same names: give them different folders");
+  // Before anything is written: two outputs in one place would overwrite each other, an output
+  // on the input the input.
+  if (hosted::same_file_named_twice({{"--shots", options.shots_dir},
+                                     {"--pictures", options.pictures_dir},
+                                     {"--stdout", options.stdout_path}},
+                                    {{"--stdin", options.stdin_path}}, error)) {
+    fail(error);
   }
   return options;
 }

@@ -12,6 +12,7 @@
 
 #include "frontend/input_stream.h"
 #include "frontend/options.h"
+#include "hosted/file_io.h"
 #include "platform/pc/machine.h"
 #include "terminal/display.h"
 #include "terminal/host.h"
@@ -88,6 +89,13 @@ int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
 
   std::string why;
+  // The key log beside standard input or output redirected to one file would be read back as
+  // keys, or mixed into the program's output.
+  if (hosted::same_file_named_twice(
+          {{"--key-log", options.key_log}, {"standard output", "/dev/stdout"}},
+          {{"standard input", "/dev/stdin"}}, why)) {
+    fail(why);
+  }
   if (!term::tty::open_terminal(why)) fail(why);
   const char* term_name = std::getenv("TERM");
   const term::TerminalAbilities abilities = term::read_abilities(term_name);

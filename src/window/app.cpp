@@ -16,6 +16,7 @@
 #include "frontend/pc_keyboard.h"
 #include "frontend/real_time.h"
 #include "frontend/screen_image.h"
+#include "hosted/command_line.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "window/display.h"
@@ -70,8 +71,9 @@ void show_screen() {
 
 void dump() {
   if (session.dump_dir.empty() || session.dump_failed) return;
-  if (!dump_frames(session.dump_dir, ++session.dumps, pc::machine)) {
-    std::cerr << "veldranox-window: cannot write frames to " << session.dump_dir << "\n";
+  std::string error;
+  if (!dump_frames(session.dump_dir, ++session.dumps, pc::machine, error)) {
+    std::cerr << "veldranox-window: " << hosted::printable(error) << "\n";
     session.dump_failed = true;
   }
 }
@@ -187,6 +189,7 @@ int run_window(int argc, char** argv) {
     exit_code = closed_exit_code;
   } else {
     // As DOS leaves the last screen standing: hold it until a key or the window's close.
+    set_exit_code_if_lost(exit_code);
     frontend::end_run(session.run);
     session.ended_at = SDL_GetTicks();
     set_title(ended_title);
