@@ -2,18 +2,22 @@
 """The boot floppy on a CPU model (Unicorn, 16-bit real mode) with a modelled BIOS: the boot
 sector, the resident layer and the program's start, on the old processors and as the layer's DOS.
 
-  boot_model.py IMAGE PROBE_IMAGE
+  boot_model.py IMAGE PROBE_IMAGE [ISO]
 
 IMAGE is VELDRNX.IMG. Booted with PUSHF answering as an 8086 (FLAGS bits 12-15 always ones) and as
 a 286 (always zeros), the program must refuse as on DOS ("VELDRANOX needs a 386 or later
 processor.", exit code 1) and the layer show its line and restart on a key, executing only 8086
-instructions, writing no I/O port when nothing answers at port E9h (a PC), writing nothing but the
+instructions, writing no I/O port but the keyboard controller's reset command when nothing answers
+at port E9h (a PC), writing nothing but the
 vectors, its own memory and the program's segment, and never writing the disk. Answering as a
 386, the same boot reaches the program's memory step (INT 21h/4Ah).
 
 PROBE_IMAGE is the floppy with a small probe of ours in place of VELDRNX.COM: it calls each DOS
 function the layer provides, and some it does not, and stops (INT 3) after each call, so that
 every answer is checked against DOS's documented one.
+
+ISO, the CD image, is booted as a hard disk too: its system area's boot code must find the
+floppy image inside it.
 
 Prints one line per check and exits non-zero on any failure.
 """
@@ -108,10 +112,12 @@ class Drive:
         return first if ok else None
 
 
-def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None):
+def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None, reset_line=True):
     """model: '8086', '286' or '386'. port_e9: what reading port E9h gives (E9h on the emulators,
     FFh on a PC). keys: typed before the boot, in the BIOS's queue. drive: the boot drive (a
-    1.44 MB floppy by default). memory_kib: what INT 12h reports."""
+    1.44 MB floppy by default). memory_kib: what INT 12h reports. reset_line: an AT's keyboard
+    controller at port 64h, whose command FEh resets the processor (else nothing answers there,
+    as on a PC/XT)."""
     drive = drive or Drive(image)
     memory_kib = memory_kib or MEMORY_KIB
     uc = machine()
@@ -140,12 +146,23 @@ def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None):
         uc.reg_write(REGS["flags"], flags | bit if on else flags & ~bit)
 
     def on_in(uc, port, size, _):
+        if port == 0x64 and reset_line:
+            return 0x00  # the controller's input buffer empty
         return port_e9 if port == 0xE9 else 0xFF
+
+    def restarted(how):
+        """What the restart left for the BIOS."""
+        r["vectors_at_restart"] = bytes(uc.mem_read(0, 0x400))
+        r["reset_flag"] = int.from_bytes(uc.mem_read(0x472, 2), "little")
+        r["end"] = how + (" after a key" if r["waited"] else " without a key")
+        uc.emu_stop()
 
     def on_out(uc, port, size, value, _):
         if port == 0xE9:
             r["trace"] += bytes([value & 0xFF])
         r["ports"].append(port)
+        if port == 0x64 and value & 0xFF == 0xFE and reset_line:
+            restarted("reset line")
 
     def dispatch(number):
         """The real-mode interrupt, through the vector, to the layer."""
@@ -246,14 +263,10 @@ def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None):
             r["end"] = f"unexpected INT {number:02X}h AH={ah:02X}h"
             uc.emu_stop()
 
-    def on_reset(uc, address, size, _):
-        """The processor's reset vector: what the restart left for the BIOS."""
-        r["vectors_at_restart"] = bytes(uc.mem_read(0, 0x400))
-        r["reset_flag"] = int.from_bytes(uc.mem_read(0x472, 2), "little")
-        r["end"] = "reset" + (" after a key" if r["waited"] else " without a key")
-        uc.emu_stop()
+    def on_reset_vector(uc, address, size, _):
+        restarted("reset vector")
 
-    uc.hook_add(unicorn.UC_HOOK_CODE, on_reset, None, 0xFFFF0, 0xFFFF0)
+    uc.hook_add(unicorn.UC_HOOK_CODE, on_reset_vector, None, 0xFFFF0, 0xFFFF0)
     uc.hook_add(unicorn.UC_HOOK_INTR, on_interrupt)
     uc.hook_add(unicorn.UC_HOOK_INSN, on_in, None, 1, 0, x86.UC_X86_INS_IN)
     uc.hook_add(unicorn.UC_HOOK_INSN, on_out, None, 1, 0, x86.UC_X86_INS_OUT)
@@ -266,10 +279,10 @@ def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3):
         print(__doc__)
         return 2
-    image, probe_image = (open(path, "rb").read() for path in argv)
+    image, probe_image = (open(path, "rb").read() for path in argv[:2])
     failures = 0
 
     def check(name, ok, detail=""):
@@ -277,27 +290,30 @@ def main(argv):
         print(f"{'ok   ' if ok else 'FAIL '} {name}" + ("" if ok or not detail else f"\n      {detail}"))
         failures += 0 if ok else 1
 
-    for model in ("8086", "286"):
-        pc = boot(image, model, 0xFF)
-        emulator = boot(image, model, 0xE9)
+    # The 8086 as a PC/XT (no keyboard controller's reset line: the layer goes on to the reset
+    # vector), the 286 as an AT.
+    for model, reset_line, how in (("8086", False, "reset vector"), ("286", True, "reset line")):
+        pc = boot(image, model, 0xFF, reset_line=reset_line)
+        emulator = boot(image, model, 0xE9, reset_line=reset_line)
         shown = pc["screen"]
         check(f"{model}: the program's refusal, then the layer's line",
               shown.count(REFUSAL) == 1 and shown.endswith(REFUSAL + END_LINE), repr(shown))
         check(f"{model}: a key restarts the machine as Ctrl+Alt+Del does: the warm-boot flag 1234h, then the "
-              "reset vector (not INT 19h)", pc["end"] == "reset after a key" and pc["reset_flag"] == 0x1234,
+              f"{how} (not INT 19h)", pc["end"] == f"{how} after a key" and pc["reset_flag"] == 0x1234,
               f"{pc['end']}, flag {pc['reset_flag']}")
         check(f"{model}: at the restart all 256 vectors are as at the boot",
               pc["vectors_at_restart"] == pc["vectors_at_boot"], changed_vectors(pc))
         check(f"{model}: only 8086 instructions run, boot to restart", not pc["not_8086"],
               ", ".join(pc["not_8086"][:5]))
-        check(f"{model}: no I/O port written on a PC", not pc["ports"], str(pc["ports"][:5]))
+        check(f"{model}: on a PC no I/O port written but the keyboard controller's, for the restart",
+              pc["ports"] == [0x64], str(pc["ports"][:5]))
         check(f"{model}: nothing written but the vectors, the layer and the program's segment",
               not pc["outside"], ", ".join(pc["outside"]))
         check(f"{model}: the disk only read", not pc["disk"] and not emulator["disk"], str(pc["disk"]))
         check(f"{model}: the program's calls are the line and the exit",
               pc["calls"] == ["INT 21h AH=09h", "INT 21h AH=4Ch"], ", ".join(pc["calls"]))
-        check(f"{model}: where port E9h answers, the trace says exit code 1 and only E9h is written",
-              b"boot: exit 01" in emulator["trace"] and set(emulator["ports"]) == {0xE9},
+        check(f"{model}: where port E9h answers, the trace says exit code 1 and only E9h is written, then 64h",
+              b"boot: exit 01" in emulator["trace"] and set(emulator["ports"]) == {0xE9, 0x64},
               repr(emulator["trace"]))
 
     r386 = boot(image, "386", 0xFF)
@@ -306,6 +322,14 @@ def main(argv):
     check_reads(image, r386, check)
     check_faults(image, check)
     check_hard_disks(image, check)
+    if len(argv) == 3:
+        iso = open(argv[2], "rb").read()
+        for drive, how in ((Drive(iso, 0x80, sectors=63, heads=16), "by INT 13h/08h's geometry"),
+                           (Drive(iso, 0x80, sectors=63, heads=16, block_reads=True), "by block reads")):
+            r = boot(iso, "386", 0xE9, drive=drive)
+            check(f"the CD image as a hard disk (hybrid), read {how}: the program starts",
+                  r["end"] == "memory step" and not drive.problems,
+                  f"ended by {r['end']}, {drive.problems[:3]}, {r['screen'][-100:]!r}")
 
     failures += check_probe(probe_image, check)
     print(f"{'all' if failures == 0 else failures} {'checks hold' if failures == 0 else 'failed'}")
@@ -366,7 +390,7 @@ def check_faults(image, check):
         tries = [ok for _, first, count, _, ok in drive.reads if first <= sector < first + count]
         check(f"read errors: {where}'s sector {sector} never reading ends the boot after five tries, "
               "with the line, the restart line and the trace",
-              r["screen"].endswith(DISK_ERROR) and r["end"] == "reset after a key" and tries == [False] * 5 and
+              r["screen"].endswith(DISK_ERROR) and r["end"] == "reset line after a key" and tries == [False] * 5 and
               b"boot: stopped: VELDRANOX: the disk cannot be read.\n" in r["trace"].replace(b"\r", b""),
               f"ended by {r['end']}, tries {tries}, screen {r['screen'][-120:]!r}, trace {r['trace'][-80:]!r}")
 

@@ -248,7 +248,14 @@ clock: sync=realtime
         the machine is stopped: each stop's lines (where it stopped, the prompts with the commands
         echoed) are cut out whole, and what stands before the layer's first line."""
         raw = open(self.trace_path, "rb").read()
+        if re.search(rb"\n<bochs:\d+> $", raw) and self.alive():
+            # Stopped on its own, not by memory(): Bochs's debugger takes over at a triple fault,
+            # which its BIOS's start-up meets after a reset of the processor alone (the keyboard
+            # controller's, which keeps a locked model-specific register); Bochs has reset the
+            # machine and goes on when told to.
+            self.debugger("c")
         raw = re.sub(rb"Next at t=\d+\n\(\d+\)[^\n]*\n(?:<bochs:\d+> [^\n]*\n)*", b"", raw)
+        raw = re.sub(rb"\(\d+\)\.\[\d+\] [^\n]*\n(?:<bochs:\d+> [^\n]*\n?)*", b"", raw)
         start = raw.find(b"boot:")
         return raw[start:].decode("latin-1").replace("\r", "") if start >= 0 else ""
 

@@ -174,7 +174,7 @@ def large_env(work):
 
 # (name, damage, expected line). The parameter block's fields: bytes a sector at 11, sectors a
 # cluster 13, reserved sectors 14, FATs 16, root entries 17, sectors 19, medium 21, sectors a FAT
-# 22, sectors a track 24, heads 26.
+# 22, sectors a track 24, heads 26, hidden sectors 28.
 CASES = [
     ("VELDRNX.COM cut to 10,000 bytes", cut(10000), DAMAGED),
     ("a byte of VELDRNX.COM changed on the disk", byte_changed, DAMAGED),
@@ -213,6 +213,8 @@ CASES = [
     ("sectors a track 64", field(24, 64), NOT_OURS),
     ("heads 0", field(26, 0), NOT_OURS),
     ("heads 256", field(26, 256), NOT_OURS),
+    ("hidden sectors 100: the disk elsewhere on the drive", field(28, 100, 4), NOT_OURS),
+    ("hidden sectors 65,536", field(28, 65536, 4), NOT_OURS),
 ]
 
 

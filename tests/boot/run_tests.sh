@@ -8,8 +8,8 @@
 #
 # The parts (all of them, in this order, when none is named; ctest runs each as a test of its own,
 # side by side): disk; qemu-floppy-normal, qemu-floppy-flawed, qemu-cd-normal, qemu-cd-flawed,
-# qemu-env, qemu-720k, qemu-1200k, qemu-ide, qemu-usb (full runs), qemu-damaged (the table of
-# damaged media); bochs-floppy-normal, bochs-floppy-flawed, bochs-cd-normal, bochs-720k,
+# qemu-env, qemu-720k, qemu-1200k, qemu-ide, qemu-usb, qemu-iso-ide, qemu-iso-usb (full runs),
+# qemu-damaged (the table of damaged media); bochs-floppy-normal, bochs-floppy-flawed, bochs-cd-normal, bochs-720k,
 # bochs-1200k, each on a display of its own; model (the CPU model with a modelled BIOS and drive).
 #
 # BUILD_DIR holds the images (VELDRNX.IMG, VELDRNX-720K.IMG, VELDRNX-1200K.IMG, VELDRNX.ISO),
@@ -24,7 +24,7 @@ build=$(cd "${1:?usage: run_tests.sh BUILD_DIR [PART...]}" && pwd)
 shift
 parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=(disk qemu-floppy-normal qemu-floppy-flawed qemu-cd-normal qemu-cd-flawed
-  qemu-env qemu-720k qemu-1200k qemu-ide qemu-usb qemu-damaged bochs-floppy-normal bochs-floppy-flawed
+  qemu-env qemu-720k qemu-1200k qemu-ide qemu-usb qemu-iso-ide qemu-iso-usb qemu-damaged bochs-floppy-normal bochs-floppy-flawed
   bochs-cd-normal bochs-720k bochs-1200k model)
 image=$build/VELDRNX.IMG
 image_720k=$build/VELDRNX-720K.IMG
@@ -88,6 +88,14 @@ part_disk() {
   osirrox_dir=$work/iso-files
   xorriso -osirrox on -indev "$iso" -extract / "$osirrox_dir" > /dev/null 2>&1
   check "VELDRNX.ISO: the CD holds the same image" cmp -s "$osirrox_dir/VELDRNX.IMG" "$image"
+  # Hybrid: its first sectors the floppy's boot sector and layer, the floppy's place in the CD (in
+  # 512-byte sectors, from xorriso's 2048-byte blocks) as their hidden sectors.
+  local block reserved
+  reserved=$(od -An -tu2 -j14 -N2 "$image" | xargs)
+  block=$(xorriso -indev "$iso" -find /VELDRNX.IMG -exec report_lba -- 2>/dev/null | awk -F' *, *' '/VELDRNX.IMG/ {print $2}')
+  expect "VELDRNX.ISO: hybrid, the floppy's boot sector first, counted from the image inside" \
+    "$(od -An -tu4 -j28 -N4 "$iso" | xargs) $(cmp -n 28 "$iso" "$image" && cmp -n $((reserved * 512 - 32)) -i 32 "$iso" "$image" && echo same)" \
+    "$((block * 4)) same"
   local size name
   for name in VELDRNX-720K.IMG:737280 VELDRNX-1200K.IMG:1228800; do
     size=${name#*:} name=${name%:*}
@@ -179,6 +187,9 @@ part_qemu() {
     1200k) dir=$(disk_copy 1200k "$program" "" "$image_1200k"); qemu_run normal floppy-1200k "$dir" "$dir/VELDRNX.IMG" ;;
     ide) dir=$(disk_copy ide "$program"); qemu_run normal ide "$dir" "$dir/VELDRNX.IMG" ;;
     usb) dir=$(disk_copy usb "$program"); qemu_run normal usb "$dir" "$dir/VELDRNX.IMG" ;;
+    # The CD image written raw to a stick or a disk (hybrid).
+    iso-usb | iso-ide) dir=$work/$1; mkdir -p "$dir"; cp "$program" "$dir/VELDRNX.COM"
+      qemu_run normal "${1#iso-}" "$dir" "$iso" ;;
     damaged) relay timeout 600 python3 "$here/damaged_media.py" "$image" "$work/damaged" ;;
   esac
 }
@@ -220,7 +231,7 @@ part_model() {
   cp "$image" "$work/probe.img"
   mcopy -o -i "$work/probe.img" "$work/PROBE.COM" ::VELDRNX.COM
   bash "$seal" "$work/probe.img"
-  relay "$system_python" "$here/boot_model.py" "$image" "$work/probe.img"
+  relay "$system_python" "$here/boot_model.py" "$image" "$work/probe.img" "$iso"
 }
 
 for part in "${parts[@]}"; do

@@ -13,6 +13,8 @@
         .set bios_active_page, 0x462
         .set bios_reset_flag, 0x472
         .set warm_boot, 0x1234
+        .set keyboard_status, 0x64      // the keyboard controller's status and command port
+        .set pulse_reset_line, 0xFE
 
         .section .boot, "ax"
         .globl boot_start
@@ -154,9 +156,21 @@ boot_restart:
 .Lwait_key:
         xorb %ah, %ah
         int $0x16
-        // As Ctrl+Alt+Del: the BIOS's warm-boot flag, then the processor's reset vector, so that
-        // the BIOS starts over and sets up the hardware the program used (INT 19h would not).
+        // As Ctrl+Alt+Del: the BIOS's warm-boot flag, then a reset of the processor through the
+        // keyboard controller's reset line (an AT's; a BIOS's own start-up can fault when merely
+        // jumped to), so that the BIOS starts over and sets up the hardware the program used
+        // (INT 19h would not). A PC without that line goes on to the processor's reset vector.
         movw $warm_boot, bios_reset_flag
+        xorw %cx, %cx
+.Lcontroller_busy:
+        inb $keyboard_status, %al
+        testb $0x02, %al                // its input buffer still full
+        loopnz .Lcontroller_busy
+        movb $pulse_reset_line, %al
+        outb %al, $keyboard_status
+        xorw %cx, %cx
+.Lreset_wait:
+        loop .Lreset_wait
         ljmp $0xFFFF, $0x0000
 
         .globl disk_error_text, restart_text, newline_text, stop_trace_text

@@ -26,16 +26,23 @@
         .set sectors_per_fat, 0x7C16
         .set sectors_per_track, 0x7C18
         .set heads, 0x7C1A
+        .set hidden_sectors, 0x7C1C     // where the FAT disk starts on the drive (32 bits)
 
         .section .layer, "ax"
 
 // open_disk: checks the parameter block, finds the drive's geometry, reads the first FAT and the
-// root directory. A field out of bounds, or a FAT that does not start with the medium's byte,
+// root directory. The disk's sectors are counted from the parameter block's hidden sectors: 0 on
+// a floppy, the floppy image's place on a USB stick written with the CD image (make_image.sh). A field out of bounds, or a FAT that does not start with the medium's byte,
 // stops the boot with "this is not a VELDRANOX floppy".
         .globl open_disk
 open_disk:
         cmpw $512, bytes_per_sector
         jne not_ours
+        cmpw $0, hidden_sectors + 2     // the whole disk within the drive's first 32 MiB
+        jne not_ours
+        movw hidden_sectors, %ax
+        addw total_sectors, %ax
+        jc not_ours
         movb sectors_per_cluster, %al
         testb %al, %al
         jz not_ours
@@ -209,6 +216,8 @@ read_sectors:
         pushw %si
         pushw %di
         pushw %bp
+        addw hidden_sectors, %ax        // the drive's sector
+        jc not_ours
 .Lrun:
         testw %cx, %cx
         jz .Lread_done
@@ -292,6 +301,7 @@ read_sectors:
         popw %cx
         jmp .Lrun
 .Lread_done:
+        subw hidden_sectors, %ax
         popw %bp
         popw %di
         popw %si

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A boot floppy: a FAT12 image made by mkfs.fat and mtools, with our boot sector and resident
-# layer in its first sectors, sealed for the program on it; and optionally the El Torito CD of it.
+# layer in its first sectors, sealed for the program on it; and optionally the El Torito CD of it,
+# also bootable from a USB stick (hybrid).
 #
 #   make_image.sh BOOT.BIN VELDRNX.COM README.TXT FORMAT OUT.IMG [OUT.ISO]
 #
@@ -54,5 +55,16 @@ if [ -n "$iso" ]; then
   if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then touch -d "@$SOURCE_DATE_EPOCH" "$root"/* "$root"; fi
   rm -f "$iso.partial"
   xorriso -as mkisofs -quiet -V VELDRANOX -b VELDRNX.IMG -c BOOT.CAT -o "$iso.partial" "$root"
+  # Hybrid: the CD's system area (its first 32 KiB, which a CD's BIOS ignores) takes the floppy's
+  # boot sector and layer, with the floppy image's place in the CD as its hidden sectors, so that
+  # the CD image written raw to a USB stick boots as a hard disk and reads the floppy inside it.
+  block=$(xorriso -indev "$iso.partial" -find /VELDRNX.IMG -exec report_lba -- 2>/dev/null |
+    sed -n "s|^File data lba: *0 *, *\([0-9]*\) *,.*'/VELDRNX.IMG'\$|\1|p")
+  [ -n "$block" ] || { echo "$iso: no place of VELDRNX.IMG in the CD" >&2; exit 1; }
+  hidden=$((block * 4))
+  [ $(((1 + layer_sectors) * 512)) -le 32768 ] && [ "$hidden" -lt 65536 ] || { echo "$iso: no room" >&2; exit 1; }
+  dd if="$image" of="$iso.partial" bs=512 count=$((1 + layer_sectors)) conv=notrunc status=none
+  printf "$(printf '\\x%02x\\x%02x\\x00\\x00' $((hidden & 255)) $((hidden >> 8)))" |
+    dd of="$iso.partial" bs=1 seek=28 conv=notrunc status=none
   mv "$iso.partial" "$iso"
 fi
