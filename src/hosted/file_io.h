@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace hosted {
 
@@ -25,5 +26,19 @@ bool write_standard_output(const std::string& bytes, std::string& error);
 // line ("cannot write PATH: ...").
 bool write_replacing(const std::string& path, const std::function<bool(const std::string&)>& write,
                      std::string& error);
+
+// A file or folder a program is given, by the option that names it.
+struct NamedPath {
+  std::string option;  // "--plot", or "standard input" (path /dev/stdin: named alone)
+  std::string path;
+};
+
+// Whether two of the outputs, or an output and an input, are one file or one folder, so that
+// writing one would overwrite the other: compared by device and inode, not by spelling, links
+// followed; an output that does not exist yet by its folder's device and inode and its name (a
+// dangling link by where it points). Devices, FIFOs and sockets are no files to lose, and an
+// empty path is no output. On true, error names both in one line.
+bool same_file_named_twice(const std::vector<NamedPath>& outputs,
+                           const std::vector<NamedPath>& inputs, std::string& error);
 
 }  // namespace hosted

@@ -159,22 +159,32 @@ int estimate_row(Words p) {
 
 }  // namespace
 
-Words subtract_multiple(Words p, int digit, u128 d, u128 mask) {
-  u128 z = 0;
-  u128 carry_in = 0;
-  if (digit != 0) {
-    u128 multiple = (digit == 2 || digit == -2) ? d << 1 : d;
-    if (digit > 0) {
-      z = ~multiple & mask;
-      carry_in = 1;
-    } else {
-      z = multiple;
-    }
-  }
+namespace {
+
+// What each digit -2..2 adds to the words: its multiple of d, inverted for a positive digit
+// with a carry into the empty lowest bit of the carry word. Worked out once per division, so
+// that a step takes its addend without a branch on the digit.
+struct Addends {
+  u128 z[5];
+  u128 carry_in[5];
+};
+
+Addends addends_of(u128 d, u128 mask) {
+  return {{d << 1, d, 0, ~d & mask, ~(d << 1) & mask}, {0, 0, 0, 1, 1}};
+}
+
+Words add(Words p, u128 z, u128 carry_in, u128 mask) {
   Words w;
   w.sum = (p.sum ^ p.carry ^ z) & mask;
   w.carry = ((((p.sum & p.carry) | (z & (p.sum ^ p.carry))) << 1) | carry_in) & mask;
   return w;
+}
+
+}  // namespace
+
+Words subtract_multiple(Words p, int digit, u128 d, u128 mask) {
+  const Addends addends = addends_of(d, mask);
+  return add(p, addends.z[digit + 2], addends.carry_in[digit + 2], mask);
 }
 
 i128 assimilated(Words p) {
@@ -210,6 +220,7 @@ Cells differing_cells() {
 soft_float::WideQuotient divide(uint64_t a, uint64_t b, Table which, Trace* trace) {
   const DigitTable& table = table_for(which);
   const int column = static_cast<int>((b >> 59) & 15);
+  const Addends addends = addends_of(b, register_mask);
   Words p{a, 0};  // p0 = a: the first digit has weight 1
   i128 quotient = 0;
   if (trace != nullptr) {
@@ -226,7 +237,7 @@ soft_float::WideQuotient divide(uint64_t a, uint64_t b, Table which, Trace* trac
       if (trace->first_bad_step < 0 && missing_cell(column, row)) trace->first_bad_step = k;
     }
     quotient = quotient * 4 + d;
-    Words w = subtract_multiple(p, d, b, register_mask);
+    Words w = add(p, addends.z[d + 2], addends.carry_in[d + 2], register_mask);
     p = k + 1 < steps ? Words{(w.sum << 2) & register_mask, (w.carry << 2) & register_mask} : w;
   }
   if (trace != nullptr) trace->last = p;

@@ -3,13 +3,17 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "frontend/clock.h"
+#include "frontend/pc_keyboard.h"
+#include "frontend/timing.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "terminal/display.h"
@@ -46,11 +50,12 @@ double since(Clock::time_point t) {
   return Milliseconds(Clock::now() - t).count();
 }
 
-void press(const pc::KeyStroke& stroke) {
-  pc::press_key(stroke);
+void press_and_log(const frontend::PcKey& key) {
+  frontend::press(key);
   if (state.options.key_log && state.key_log_error == 0) {
     errno = 0;
-    if (std::fprintf(state.options.key_log, "%02X %02X\n", stroke.character, stroke.scan) < 0 ||
+    if (std::fprintf(state.options.key_log, "%02X %02X\n", key.stroke.character, key.stroke.scan) <
+            0 ||
         std::fflush(state.options.key_log) != 0) {
       state.key_log_error = errno != 0 ? errno : EIO;
     }
@@ -63,7 +68,7 @@ bool handle(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     switch (event.kind) {
       case InputEvent::Kind::key:
-        press(event.stroke);
+        press_and_log(event.key);
         pressed = true;
         break;
       case InputEvent::Kind::device_attributes:
@@ -126,12 +131,19 @@ bool advance_clock() {
   return ticked;
 }
 
+// How long a wait may sleep before it must look again, in milliseconds; -1 for as long as
+// nothing comes. As in the window: until the next tick once the program counts them (its pauses),
+// never for them before (at the banner; the ticks due are given at the next look), and no longer
+// than the rest of a sequence's wait. Every byte and every signal ends the sleep.
 int ms_to_next_event() {
-  const double next_tick_us = static_cast<double>(frontend::tick_time(state.ticks_given + 1));
-  double wait = (next_tick_us - static_cast<double>(elapsed_us())) / 1000;
-  if (holding(state.decoder)) {
-    const double rest = sequence_wait_ms - since(state.last_byte);
-    if (rest < wait) wait = rest;
+  const bool ticks = frontend::ticks_wanted(pc::machine, false);
+  const bool sequence = holding(state.decoder);
+  if (!ticks && !sequence) return -1;
+  double wait =
+      sequence ? sequence_wait_ms - since(state.last_byte) : std::numeric_limits<double>::max();
+  if (ticks) {
+    const double next_tick_us = static_cast<double>(frontend::tick_time(state.ticks_given + 1));
+    wait = std::min(wait, (next_tick_us - static_cast<double>(elapsed_us())) / 1000);
   }
   if (wait < 1) return 1;
   return static_cast<int>(wait) + 1;
@@ -181,9 +193,12 @@ void leave_if_asked() {
   if (state.left) pc::abort_run(left_exit_code);
 }
 
+// One look at the terminal a wait: the ticks due and the signals seen first, then the sleep, which
+// a byte waiting already ends at once.
 void on_idle() {
   leave_if_asked();
-  bool happened = service(0);
+  check_signals();
+  const bool happened = advance_clock();
   if (state.dirty) render();
   if (!happened) {
     service(ms_to_next_event());

@@ -9,33 +9,41 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/machine.h"
+#include "frontend/pc_keyboard.h"
 
 namespace term {
 
 struct InputEvent {
   enum class Kind : uint8_t {
-    key,                // stroke: a PC keystroke
+    key,                // key: a keystroke of the PC keyboard's table
     device_attributes,  // values: the parameters of a primary device attributes answer
     cell_size,          // values: cell height, cell width in pixels
     text_area_size,     // values: text area height, width in pixels
     leave,              // Ctrl+\ (Ctrl+4 in most terminals): the user wants out of the run
   };
   Kind kind;
-  pc::KeyStroke stroke;
+  frontend::PcKey key;
   std::vector<int> values;
 };
 
 // Bytes of an escape sequence not yet complete are held back until the rest arrives or until
 // the caller decides none is coming (flush): a lone Esc and the start of a sequence look alike.
+// A string the terminal sends (OSC, DCS, APC, PM, SOS: a colour or a capability reported) is not
+// held: its bytes are dropped as they come, up to its terminator; so is the rest of a control
+// sequence too long or malformed to be one we know, up to its final byte.
 struct KeyDecoder {
   std::string pending;
+  enum class Dropping : uint8_t { nothing, string, control_sequence };
+  Dropping dropping = Dropping::nothing;
+  size_t dropped = 0;  // bytes of that string or sequence dropped so far
 };
 
 void decode(KeyDecoder& decoder, const uint8_t* bytes, size_t count,
             std::vector<InputEvent>& events);
 
-// No more bytes came: what is held back stands for itself (Esc, then the characters after it).
+// No more bytes came: what is held back is complete as it stands. A lone Esc is the Esc key, an
+// Esc with one character Alt with it (or Esc, then the character); a control sequence or a
+// character cut off is dropped.
 void flush(KeyDecoder& decoder, std::vector<InputEvent>& events);
 
 inline bool holding(const KeyDecoder& decoder) {

@@ -13,7 +13,6 @@
 #include "frontend/input_stream.h"
 #include "frontend/options.h"
 #include "hosted/file_io.h"
-#include "hosted/version.h"
 #include "platform/pc/machine.h"
 #include "terminal/display.h"
 #include "terminal/host.h"
@@ -78,19 +77,9 @@ Options parse_options(int argc, char** argv) {
         return hosted::OptionResult::taken;
       },
       error);
-  if (parsed == hosted::CommandLine::help) {
-    if (!hosted::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
-                                       error)) {
-      fail(error);
-    }
-    std::exit(0);
-  }
-  if (parsed == hosted::CommandLine::version) {
-    if (!hosted::write_standard_output(hosted::version_line("veldranox") + "\n", error))
-      fail(error);
-    std::exit(0);
-  }
-  if (parsed == hosted::CommandLine::bad) fail(error);
+  hosted::answer_command_line(parsed, "veldranox",
+                              std::string(usage_text) + frontend::machine_options_help, error,
+                              usage_exit_code);
   return options;
 }
 
@@ -100,6 +89,13 @@ int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
 
   std::string why;
+  // The key log beside standard input or output redirected to one file would be read back as
+  // keys, or mixed into the program's output.
+  if (hosted::same_file_named_twice(
+          {{"--key-log", options.key_log}, {"standard output", "/dev/stdout"}},
+          {{"standard input", "/dev/stdin"}}, why)) {
+    fail(why);
+  }
   if (!term::tty::open_terminal(why)) fail(why);
   const char* term_name = std::getenv("TERM");
   const term::TerminalAbilities abilities = term::read_abilities(term_name);

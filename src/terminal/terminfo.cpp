@@ -14,7 +14,7 @@ TerminalAbilities read_abilities(const char* term_name) {
   terminfo::Entry entry;
   if (!terminfo::read_entry(term_name, entry)) return abilities;  // not in the database
   abilities.described = true;
-  abilities.addressable = entry.places_cursor && !entry.on_paper && !entry.is_generic;
+  abilities.addressable = entry.places_cursor && !entry.no_screen;
   abilities.background_erase = entry.erases_in_background;
   abilities.colours = entry.colour_count;
   return abilities;

@@ -6,13 +6,13 @@ namespace terminfo {
 
 struct Entry {
   bool places_cursor = false;         // cup
-  bool on_paper = false;              // hc
-  bool is_generic = false;            // gn: dumb, unknown and the like
+  bool no_screen = false;             // hc or gn: a printing terminal, or unknown and the like
   bool erases_in_background = false;  // bce
   int colour_count = -1;              // colors; -1 when it has none
 };
 
-// False when the database holds no entry of that name.
+// False when the database holds no entry of that name. ncurses sets up no printing terminal (hc)
+// and no generic entry (gn: unknown, network and the like); those are found, with no_screen.
 bool read_entry(const char* name, Entry& entry);
 
 }  // namespace terminfo

@@ -1,13 +1,18 @@
 #include "window/display.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <string>
 #include <vector>
 
 #include "frontend/screen_image.h"
+#include "window/app.h"
 #include "window/presentation.h"
 
 namespace window {
@@ -20,14 +25,50 @@ int face = 0;  // the monitor face's lines (presentation.h)
 frontend::DisplayPicture last_picture;
 std::vector<uint32_t> staging;  // for a window surface that is not 32 bits a pixel
 
-// Whole factors no larger than the desktop holds, when the user left the size to us.
-int fitting_scale(const Options& options) {
-  if (options.scale_given) return options.scale;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return options.scale;
+// The scale asked for (by default 2), made smaller when the screen's usable area (the desktop
+// less its panels) cannot hold the window; an asked-for scale made smaller is said on stderr.
+int fitting_scale(const Options& options, const SDL_Rect* usable) {
+  if (!usable) return options.scale;
   const Rect one = window_size(options.machine.display, options.aspect, 1);
-  return std::max(1, std::min(options.scale, whole_scale(usable.w, usable.h, one.width, one.height,
-                                                         Aspect::square)));
+  const int fits =
+      std::max(1, whole_scale(usable->w, usable->h, one.width, one.height, Aspect::square));
+  if (fits >= options.scale) return options.scale;
+  if (options.scale_given) {
+    const Rect asked = window_size(options.machine.display, options.aspect, options.scale);
+    const Rect given = window_size(options.machine.display, options.aspect, fits);
+    std::cerr << "veldranox-window: --scale " << options.scale << " (" << asked.width << "x"
+              << asked.height << ") does not fit the screen's usable " << usable->w << "x"
+              << usable->h << ": scale " << fits << " (" << given.width << "x" << given.height
+              << ")\n";
+  }
+  return fits;
+}
+
+// Xlib ends the process itself when the connection to the X server is lost ("X connection to :0
+// broken", exit code 1), also after the program's end. Its handler is replaced by one that says
+// so in one line of the window's own and ends with the exit code the run has come to.
+int exit_code_if_lost = closed_exit_code;
+
+int display_lost(void*) {
+  const char* name = std::getenv("DISPLAY");
+  const std::string line = std::string("veldranox-window: the connection to the X display ") +
+                           (name ? name : "") + " was lost\n";
+  if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+    // Nothing more can be said: the exit code still tells.
+  }
+  std::_Exit(exit_code_if_lost);
+}
+
+// SDL loads Xlib itself: its handler is set in the library SDL loaded, when it did.
+void catch_display_loss() {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  using IoErrorHandler = int (*)(void*);
+  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+  if (const auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(x11, "XSetIOErrorHandler"))) {
+    set(&display_lost);
+  }
+  ::dlclose(x11);
 }
 
 // The video drivers to try when the user names none: those with a display to show on. Left to
@@ -45,9 +86,12 @@ std::string drivers_with_a_display() {
 
 bool open_display(const Options& options, std::string& error) {
   std::string drivers;
-  if (const char* named = std::getenv("SDL_VIDEODRIVER"); !named || !*named) {
+  const char* named = std::getenv("SDL_VIDEODRIVER");
+  if (!named || !*named) {
+    // Set but empty is no choice either; SDL would take the variable over a hint, so it goes.
+    ::unsetenv("SDL_VIDEODRIVER");
     drivers = drivers_with_a_display();
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
@@ -63,13 +107,21 @@ bool open_display(const Options& options, std::string& error) {
   // it. Wayland and the console have no framebuffer of their own: SDL's renderer it is there.
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    catch_display_loss();
   }
   aspect = options.aspect;
   scaling = options.scaling;
   face = face_lines(options.machine.display);
-  const Rect size = window_size(options.machine.display, aspect, fitting_scale(options));
-  window = SDL_CreateWindow("VELDRANOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                            size.height, SDL_WINDOW_RESIZABLE);
+  SDL_Rect usable;
+  const bool usable_known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  const Rect size = window_size(options.machine.display, aspect,
+                                fitting_scale(options, usable_known ? &usable : nullptr));
+  // Centred in the usable area, so that a panel at the top does not cover the window's.
+  const int x =
+      usable_known ? usable.x + std::max(0, (usable.w - size.width) / 2) : SDL_WINDOWPOS_CENTERED;
+  const int y =
+      usable_known ? usable.y + std::max(0, (usable.h - size.height) / 2) : SDL_WINDOWPOS_CENTERED;
+  window = SDL_CreateWindow("VELDRANOX", x, y, size.width, size.height, SDL_WINDOW_RESIZABLE);
   if (!window) {
     error = SDL_GetError();
     SDL_Quit();
@@ -82,8 +134,23 @@ bool open_display(const Options& options, std::string& error) {
   return true;
 }
 
+void set_exit_code_if_lost(int code) {
+  exit_code_if_lost = code;
+}
+
 void close_display() {
-  if (window) SDL_DestroyWindow(window);
+  if (window) {
+    // A wait of SDL's that runs out while it pumps the events can leave the window named as the
+    // one to wake the next wait through; an event added after the window is gone (by its own
+    // destruction or SDL_Quit) then sends that wake-up to a window X no longer has: BadWindow in
+    // X_SendEvent, and Xlib ends the process with exit code 1. An event pushed now, while the
+    // window is there, takes the wake-up.
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+    SDL_FlushEvent(SDL_USEREVENT);
+    SDL_DestroyWindow(window);
+  }
   window = nullptr;
   staging.clear();
   SDL_Quit();

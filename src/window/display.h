@@ -13,6 +13,10 @@ namespace window {
 bool open_display(const Options& options, std::string& error);
 void close_display();
 
+// The exit code when the connection to the display is lost from now on: the program's once it
+// has ended (1 until then, as for a window closed during the run).
+void set_exit_code_if_lost(int code);
+
 // Shows the display's picture in the window as it is now sized.
 void show(const frontend::DisplayPicture& picture);
 

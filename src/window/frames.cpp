@@ -4,30 +4,35 @@
 
 #include "frontend/display_picture.h"
 #include "frontend/screen_image.h"
+#include "hosted/file_io.h"
+#include "hosted/png.h"
 
 namespace window {
 namespace {
 
-bool write_frame(const std::string& path, const pc::Machine& machine, bool blink_shown) {
+bool write_frame(const std::string& path, const pc::Machine& machine, bool blink_shown,
+                 std::string& error) {
   static frontend::DisplayPicture picture;
   frontend::display_picture(machine, picture, blink_shown);
-  const std::string part = path + ".part";
-  if (!hosted::write_indexed_png(part, picture.width, picture.height, picture.pixels.data(),
-                                 frontend::palette)) {
-    return false;
-  }
-  return std::rename(part.c_str(), path.c_str()) == 0;
+  return hosted::write_replacing(
+      path,
+      [](const std::string& temporary) {
+        return hosted::write_indexed_png(temporary, picture.width, picture.height,
+                                         picture.pixels.data(), frontend::palette);
+      },
+      error);
 }
 
 }  // namespace
 
-bool dump_frames(const std::string& dir, int number, const pc::Machine& machine) {
+bool dump_frames(const std::string& dir, int number, const pc::Machine& machine,
+                 std::string& error) {
   char name[16];
   std::snprintf(name, sizeof name, "/%02d-", number);
   const std::string base = dir + name;
   // The "on" file last: its arrival says both are there.
-  return write_frame(base + "off.png", machine, false) &&
-         write_frame(base + "on.png", machine, true);
+  return write_frame(base + "off.png", machine, false, error) &&
+         write_frame(base + "on.png", machine, true, error);
 }
 
 }  // namespace window

@@ -110,6 +110,55 @@ read_only_finished_checkpoint_is_read() {
   [ $? -eq 1 ] && grep -q 'cannot write checkpoint ro-part.ckpt' err
 }
 
+# A checkpoint on a read-only file system (a tmpfs mounted again read-only, in a mount namespace
+# of its own) is told as such, not as a permission. Skipped where no namespace can be made.
+read_only_file_system_is_named() {
+  if ! unshare -m true 2>/dev/null; then
+    echo "  (no mount namespace here: not checked)"
+    return 0
+  fi
+  head -n 3 whole.ckpt >rofs-part.ckpt
+  mkdir -p rofs
+  unshare -m sh -c 'mount -t tmpfs tmpfs rofs && cp rofs-part.ckpt whole.ckpt rofs/ &&
+    mount -o remount,ro rofs && exec "$@"' sh "$census" "${slice[@]}" --checkpoint rofs/rofs-part.ckpt \
+    >out 2>err
+  local code=$?
+  [ $code -eq 1 ] && grep -q '^veldranox-census: cannot write checkpoint rofs/rofs-part.ckpt: Read-only file system' err ||
+    { echo "  exit $code:"; cat err; return 1; }
+  # A finished one is read back there as from a read-only file.
+  unshare -m sh -c 'mount -t tmpfs tmpfs rofs && cp whole.ckpt rofs/ && mount -o remount,ro rofs &&
+    exec "$@"' sh "$census" "${slice[@]}" --checkpoint rofs/whole.ckpt >out 2>err || { cat err; return 1; }
+  figures | cmp -s - reference
+}
+
+# A picture or list named on the checkpoint, however spelled, or on each other: refused before
+# anything is written, the finished census kept.
+outputs_on_the_checkpoint_are_refused() {
+  cp whole.ckpt kept.ckpt
+  ln -sf kept.ckpt kept-link
+  mkdir -p sub
+  local -a cases=(
+    "--plot|kept.ckpt"
+    "--list|./kept.ckpt"
+    "--plot|kept-link"
+    "--table-plot|$PWD/kept.ckpt"
+    "--list|sub/../kept.ckpt"
+  )
+  local c option file
+  for c in "${cases[@]}"; do
+    IFS='|' read -r option file <<<"$c"
+    run 2 --divisors 24568:8 --threads 1 --no-progress --checkpoint kept.ckpt "$option" "$file" ||
+      return 1
+    grep -qxF "veldranox-census: --checkpoint kept.ckpt and $option $file are one file: give each its own" err ||
+      { echo "  $c:"; cat err; return 1; }
+    cmp -s kept.ckpt whole.ckpt || { echo "  $c: the checkpoint changed"; return 1; }
+  done
+  run 2 "${slice[@]}" --checkpoint /dev/null --plot new.png --list ./new.png || return 1
+  grep -qxF "veldranox-census: --plot new.png and --list ./new.png are one path: give each its own" err ||
+    { cat err; return 1; }
+  [ ! -e new.png ]
+}
+
 second_census_on_a_held_file_is_refused() {
   # The whole census takes minutes: long enough to be held while the second one starts.
   "$census" --threads 1 --no-progress --plot /dev/null --checkpoint held.ckpt >/dev/null 2>held.err &
@@ -377,6 +426,8 @@ check another_slice_is_refused another_slice_is_refused
 check full_device_fails full_device_fails
 check figures_to_a_full_device_fail figures_to_a_full_device_fail
 check read_only_finished_checkpoint_is_read read_only_finished_checkpoint_is_read
+check read_only_file_system_is_named read_only_file_system_is_named
+check outputs_on_the_checkpoint_are_refused outputs_on_the_checkpoint_are_refused
 check second_census_on_a_held_file_is_refused second_census_on_a_held_file_is_refused
 check figures_are_the_typed_ones figures_are_the_typed_ones
 check a_lost_line_is_found a_lost_line_is_found

@@ -186,7 +186,7 @@ pictures_are_what_each_display_shows() {
   [ "$(file "$d"/01-banner.png "$d"/02-prompt.png "$d"/06-end.png | grep -o '[0-9]* x [0-9]*' | tr '\n' ' ')" = "720 x 400 640 x 400 720 x 400 " ] || return 1
   run 0 --display ega --keys a,b,- --pictures "$d-ega" || return 1
   [ "$(file "$d-ega"/01-banner.png "$d-ega"/02-prompt.png | grep -o '[0-9]* x [0-9]*' | tr '\n' ' ')" = "640 x 350 640 x 200 " ] || return 1
-  run 2 --pictures "$d" --shots "$d" && grep -q 'different folders' "$work/err"
+  run 2 --pictures "$d" --shots "$d" && grep -q 'are one folder: give each its own' "$work/err"
 }
 
 key_list_mismatches_are_named() {
@@ -231,6 +231,40 @@ planted_link_is_replaced_not_followed() {
   run 0 --keys a,b,- --shots "$d" || return 1
   [ "$(cat "$work/target")" = precious ] && [ ! -L "$d/01-banner.png" ] && [ ! -L "$d/01-banner.txt" ] &&
     file "$d/01-banner.png" | grep -q 'PNG image'
+}
+
+# Two outputs in one place, or an output on the input, however spelled: refused before anything
+# is written, one line naming both.
+outputs_in_one_place_are_refused() {
+  local d=$work/one-place
+  mkdir -p "$d/shots" "$d/pictures"
+  ln -s shots "$d/link"
+  echo earlier >"$d/shots/notes"
+  printf 'x' >"$d/in"
+  cp "$d/in" "$d/in.before"
+  local -a pairs=(
+    "--shots|$d/shots|--pictures|$d/shots"
+    "--shots|$d/shots|--pictures|$d/./shots/"
+    "--shots|$d/shots|--pictures|$d/link"
+    "--shots|$d/new|--pictures|$d/pictures/../new"
+    "--pictures|$d/pictures|--stdout|$d/pictures"
+    "--shots|$d/link/|--stdout|$d/shots"
+  )
+  local pair a b c e
+  for pair in "${pairs[@]}"; do
+    IFS='|' read -r a b c e <<<"$pair"
+    run 2 --keys a,b,- "$a" "$b" "$c" "$e" || return 1
+    grep -qxF "veldranox-sim: $a $b and $c $e are one $(case $b in */new) echo path ;; *) echo folder ;; esac): give each its own" "$work/err" ||
+      { echo "  $pair:"; cat "$work/err"; return 1; }
+    [ "$(ls "$d/shots")" = notes ] && [ -z "$(ls "$d/pictures")" ] && [ ! -e "$d/new" ] ||
+      { echo "  $pair: something was written"; ls -R "$d"; return 1; }
+  done
+  run 2 --stdin "$d/in" --stdout "$d/./in" || return 1
+  grep -qxF "veldranox-sim: --stdout $d/./in and --stdin $d/in are one file: give each its own" "$work/err" ||
+    { cat "$work/err"; return 1; }
+  cmp -s "$d/in" "$d/in.before" || { echo "  the input was written over"; return 1; }
+  # Two folders, and /dev/null for standard output, are fine.
+  run 0 --keys a,b,- --shots "$d/shots" --pictures "$d/pictures" --stdout /dev/null
 }
 
 read_only_folder_fails_and_leaves_nothing() {
@@ -305,6 +339,7 @@ report_address_same_on_every_run() {
 check shots_folder_is_made_with_its_parents shots_folder_is_made_with_its_parents
 check reused_folder_holds_this_run_only reused_folder_holds_this_run_only
 check planted_link_is_replaced_not_followed planted_link_is_replaced_not_followed
+check outputs_in_one_place_are_refused outputs_in_one_place_are_refused
 check read_only_folder_fails_and_leaves_nothing read_only_folder_fails_and_leaves_nothing
 check full_output_fails_after_the_shots full_output_fails_after_the_shots
 check unreadable_stdin_is_refused unreadable_stdin_is_refused

@@ -50,7 +50,7 @@ start() {
 cd "$work"
 ulimit -c 0
 stty -a > stty.before
-( echo \$BASHPID > pid; exec env -u XTERM_VERSION $environment "$veldranox" $* )
+( echo \$BASHPID > pid; exec ${wrapper:-} env -u XTERM_VERSION $environment "$veldranox" $* )
 rc=\$?
 stty -a > stty.after
 echo "--- ended with \$rc"
@@ -130,6 +130,30 @@ until_grid() {
 
 row_of() { sed -n "$1p"; }
 
+# flawed_pages: the flawed branch's screens as the runner shows them (skipped where the emulated PC
+# gives no flawed verdict); page2_line, a line of the second page to wait for.
+flawed_pages() {
+  "$sim" --fpu flawed --keys a,b,-,c,d --shots "$work" >/dev/null 2>&1
+  if [ ! -e "$work/04-page1.txt" ]; then
+    echo "the emulated PC gives no flawed verdict with --fpu flawed: skipping $case_name"
+    exit 77
+  fi
+  page2_line=$(head -3 "$work/05-page2.txt" | tail -1 | sed 's/ *$//')
+}
+
+# send_bytes BYTES: BYTES (printf's escapes) as the terminal's input, byte for byte, as a terminal
+# sends a reply.
+send_bytes() {
+  # shellcheck disable=SC2046
+  t send-keys -t run -H $(printf "$1" | od -An -v -tx1)
+}
+
+# What terminals send unasked or late: colour and capability replies (OSC, DCS, APC), cursor and
+# device reports, mouse reports in three forms, focus events, a malformed sequence.
+terminal_replies='\033]11;rgb:ffff/ffff/ffff\007\033P1$r0;1m\033\\\033[9999;9999R\033[M !!'
+terminal_replies+='\033[<0;10;5M\033[<0;10;5m\033[32;10;5M\033[I\033[O\033_Gi=1;OK\033\\'
+terminal_replies+='\033[?62;4c\033[>41;379;0c\033[1$2~\033]10;rgb:0000/0000/0000\033\\'
+
 # chart_in_cells ENV: veldranox in 80x25 under ENV, on to the chart; its 25 rows of cells in grid.
 chart_in_cells() {
   start 80 25 "$1" --
@@ -191,12 +215,7 @@ case $case_name in
 
   flawed_run)
     # A flawed divider: the warning line blinks, the pages follow.
-    "$sim" --fpu flawed --keys a,b,-,c,d --shots "$work" >/dev/null 2>&1
-    if [ ! -e "$work/04-page1.txt" ]; then
-      echo "the emulated PC gives no flawed verdict with --fpu flawed: skipping $case_name"
-      exit 77
-    fi
-    page2_line=$(head -3 "$work/05-page2.txt" | tail -1 | sed 's/ *$//')
+    flawed_pages
     start 80 25 "COLORTERM=truecolor" -- --fpu flawed
     wait_for "Okay folks."
     t send-keys -t run a
@@ -231,6 +250,81 @@ case $case_name in
     got=$(tr '\n' '|' <"$work/keys.log")
     [ "$got" = "$expected|" ] || fail "keys: got $got want $expected|"
     expect_rc 0
+    check_restored
+    ;;
+
+  replies)
+    # Replies and reports arriving at every wait (the banner, the chart, the four-second pause,
+    # the pages) answer none of them: only the user's keys move the run on.
+    flawed_pages
+    start 80 25 "" -- --fpu flawed --key-log "$work/keys.log"
+    wait_for "Okay folks."
+    send_bytes "$terminal_replies"
+    sleep 0.5
+    pane_text | grep -q "Okay folks." || fail "the replies answered the banner"
+    t send-keys -t run a
+    wait_for "Press any key to begin..."
+    send_bytes "$terminal_replies"
+    sleep 0.5
+    pane_text | grep -q "Press any key to begin..." || fail "the replies answered the chart"
+    t send-keys -t run b
+    sleep 0.5
+    send_bytes "$terminal_replies"
+    wait_for "YOUR CPU IS EXPERIENCING THE SIGNS OF THE FDIV ERROR!!!"
+    send_bytes "$terminal_replies"
+    sleep 0.5
+    pane_text | grep -qF "$page2_line" && fail "the replies answered the first page"
+    t send-keys -t run c
+    wait_for "$page2_line"
+    send_bytes "$terminal_replies"
+    sleep 0.5
+    pane_text | grep -qF "$page2_line" || fail "the replies answered the second page"
+    t send-keys -t run d
+    expect_rc 0
+    got=$(tr '\n' '|' <"$work/keys.log")
+    [ "$got" = "61 1E|62 30|63 2E|64 20|" ] || fail "keys: got $got want 61 1E|62 30|63 2E|64 20|"
+    check_restored
+    ;;
+
+  waits)
+    # A wait wakes the program only for what it counts: none at the banner, at most one a tick
+    # (18.2 a second) in the four-second pause. The waits counted with strace over 2 seconds.
+    command -v strace >/dev/null 2>&1 || { echo "strace is not installed: skipping $case_name"; exit 77; }
+    polls_in_2s() {
+      rm -f "$work/strace.txt"
+      timeout -s INT 2 strace -c -e trace=poll,ppoll,select,pselect6 -p "$(cat "$work/pid")" \
+        -o "$work/strace.txt" >/dev/null 2>&1
+      awk '$NF == "total" { print $4 }' "$work/strace.txt"
+    }
+    start 80 25 "" --
+    wait_for "Okay folks."
+    sleep 0.5
+    banner=$(polls_in_2s)
+    echo "waits at the banner in 2 s: ${banner:-0}"
+    [ "${banner:-0}" -le 2 ] || fail "$banner waits in 2 s at the banner, want none"
+    t send-keys -t run a
+    wait_for "Press any key to begin..."
+    t send-keys -t run b
+    sleep 0.3
+    pause=$(polls_in_2s)
+    echo "waits in the pause in 2 s: ${pause:-0}"
+    [ "${pause:-0}" -le 40 ] || fail "$pause waits in 2 s of the pause, want one a tick (37)"
+    expect_rc 0
+    check_restored
+    ;;
+
+  broken_pipe)
+    # Standard output a pipe whose reader has gone: the run goes on to its end, the terminal is
+    # given back, and the lost output is told (exit code 2) rather than killing the program
+    # with SIGPIPE on the alternate screen.
+    # (SIGPIPE put back to its default: Python ignores it, and an exec would keep that.)
+    wrapper="python3 -c 'import os, signal, sys; signal.signal(signal.SIGPIPE, signal.SIG_DFL); r, w = os.pipe(); os.close(r); os.dup2(w, 1); os.execvp(sys.argv[1], sys.argv[1:])'"
+    start 80 25 "" -- --env NO87=coprocessor-off "<<<x 2>$work/stderr"
+    wait_for "Press any key to begin..."
+    t send-keys -t run b
+    expect_rc 2
+    [ "$(cat "$work/stderr")" = "veldranox: cannot write standard output: Broken pipe" ] ||
+      fail "standard error: $(cat "$work/stderr")"
     check_restored
     ;;
 
@@ -424,6 +518,21 @@ case $case_name in
     rc=$?
     [ $rc = 2 ] || fail "without a terminal: exit code $rc, want 2"
     [ "$(wc -l <"$work/stderr")" = 1 ] || fail "message: $(cat "$work/stderr")"
+    # A key log on redirected standard input or output: read back as keys, or mixed into the
+    # output. Refused before anything is written or the terminal touched.
+    echo x >"$work/keys.txt"
+    "$veldranox" --key-log "$work/keys.txt" <"$work/./keys.txt" >/dev/null 2>"$work/stderr"
+    rc=$?
+    [ $rc = 2 ] || fail "a key log on standard input: exit code $rc, want 2"
+    [ "$(cat "$work/stderr")" = "veldranox: --key-log $work/keys.txt and standard input are one file: give each its own" ] ||
+      fail "a key log on standard input: $(cat "$work/stderr")"
+    [ "$(cat "$work/keys.txt")" = x ] || fail "a key log on standard input: the file was written"
+    ln -s keys.txt "$work/keys-link"
+    "$veldranox" --key-log "$work/keys-link" </dev/null >"$work/keys.txt" 2>"$work/stderr"
+    rc=$?
+    [ $rc = 2 ] || fail "a key log on standard output: exit code $rc, want 2"
+    [ "$(cat "$work/stderr")" = "veldranox: --key-log $work/keys-link and standard output are one file: give each its own" ] ||
+      fail "a key log on standard output: $(cat "$work/stderr")"
     # Help and version a full disk cannot take.
     for option in --help --version; do
       "$veldranox" $option >/dev/full 2>"$work/stderr"

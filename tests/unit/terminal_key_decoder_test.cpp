@@ -37,7 +37,7 @@ std::string describe(const std::vector<InputEvent>& events) {
     char text[16];
     switch (e.kind) {
       case InputEvent::Kind::key:
-        std::snprintf(text, sizeof text, "%02X:%02X", e.stroke.character, e.stroke.scan);
+        std::snprintf(text, sizeof text, "%02X:%02X", e.key.stroke.character, e.key.stroke.scan);
         out += text;
         break;
       case InputEvent::Kind::device_attributes:
@@ -156,26 +156,26 @@ const StrokeCase stroke_cases[] = {
     {"\x1b[92;1u", "5C:2B"},     // a plain backslash, reported
     {"a\x1c"
      "b",
-     "61:1E leave 62:30"},                   // in the middle of other keys
-    {"\x1d", "1D:1B"},                       // Ctrl+]
-    {"\x1e", "1E:07"},                       // Ctrl+^
-    {"\x1f", "1F:0C"},                       // Ctrl+_
-    {"\n", "0A:24"},                         // Ctrl+J
-    {"\x1bOM", "0D:E0"},                     // keypad Enter in application mode
-    {"\x1bOq", "31:4F"},                     // keypad 1 in application mode
-    {"\xc3\xa9", "82:00"},                   // é, code page 437 character 130
-    {"\xe2\x96\x91", "B0:00"},               // ░, character 176
-    {"\xe2\x82\xac", ""},                    // €, not in code page 437
-    {"\x1b\x1b", "1B:01 1B:01"},             // Esc, Esc
-    {"\x1b\r", "1B:01 0D:1C"},               // Esc, Enter
-    {"\x1b[", "1B:01 5B:1A"},                // Esc, [ (cut off, then nothing came)
-    {"\x1b[1;", "1B:01 5B:1A 31:02 3B:27"},  // the same, later
-    {"\x1b[200~", ""},                       // a paste bracket
-    {"\x1b[I", ""},                          // focus in
-    {"\x1b[>1;2c", ""},                      // secondary device attributes
-    {"\x1b[99X", ""},                        // an unknown sequence
-    {"\xff", ""},                            // not UTF-8
-    {"\xc3", ""},                            // UTF-8 cut off
+     "61:1E leave 62:30"},        // in the middle of other keys
+    {"\x1d", "1D:1B"},            // Ctrl+]
+    {"\x1e", "1E:07"},            // Ctrl+^
+    {"\x1f", "1F:0C"},            // Ctrl+_
+    {"\n", "0A:24"},              // Ctrl+J
+    {"\x1bOM", "0D:E0"},          // keypad Enter in application mode
+    {"\x1bOq", "31:4F"},          // keypad 1 in application mode
+    {"\xc3\xa9", "82:00"},        // é, code page 437 character 130
+    {"\xe2\x96\x91", "B0:00"},    // ░, character 176
+    {"\xe2\x82\xac", ""},         // €, not in code page 437
+    {"\x1b\x1b", "1B:01 1B:01"},  // Esc, Esc
+    {"\x1b\r", "1B:01 0D:1C"},    // Esc, Enter
+    {"\x1b[", "1B:01 5B:1A"},     // Esc, [ (cut off, then nothing came)
+    {"\x1b[1;", ""},              // a control sequence cut off
+    {"\x1b[200~", ""},            // a paste bracket
+    {"\x1b[I", ""},               // focus in
+    {"\x1b[>1;2c", ""},           // secondary device attributes
+    {"\x1b[99X", ""},             // an unknown sequence
+    {"\xff", ""},                 // not UTF-8
+    {"\xc3", ""},                 // UTF-8 cut off
 };
 
 TEST(TerminalKeyDecoder, KeysWithoutANameGiveThePcStrokes) {
@@ -239,12 +239,107 @@ TEST(TerminalKeyDecoder, ALoneEscWaitsForWhatFollowsUntilFlushed) {
 TEST(TerminalKeyDecoder, AnOverlongSequenceIsDroppedNotWaitedFor) {
   term::KeyDecoder decoder;
   std::vector<InputEvent> events;
-  const std::string junk = "\x1b[" + std::string(200, '1');
+  const std::string junk = "\x1b[" + std::string(300, '1');
   term::decode(decoder, reinterpret_cast<const uint8_t*>(junk.data()), junk.size(), events);
   EXPECT_FALSE(term::holding(decoder));
-  const uint8_t a = 'a';
-  term::decode(decoder, &a, 1, events);
+  // Its rest up to the final byte goes with it; what follows is keys again.
+  const std::string rest = "1111~a";
+  term::decode(decoder, reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), events);
   EXPECT_EQ(describe(events), "61:1E");
+}
+
+// What terminals send of their own accord or late, as replies to queries (ours or another
+// program's), reports the user never asked for here, and sequences broken on the way: none of it
+// is a key. Each is sent between the keys q and w, which must come through as themselves.
+const char* const replies[] = {
+    "\x1b]11;rgb:ffff/ffff/ffff\x07",       // background colour, ended by BEL
+    "\x1b]10;rgb:0000/0000/0000\x1b\\",     // foreground colour, ended by ST
+    "\x1b]4;1;rgb:cdcd/0000/0000\x07",      // a palette entry
+    "\x1b]l\xc3\xa9t\xc3\xa9 title\x1b\\",  // a window title, UTF-8 inside
+    "\x1b]52;c;aGVsbG8gd29ybGQ=\x07",       // the clipboard
+    "\x1bP1$r0;1m\x1b\\",                   // DECRQSS: the graphic rendition
+    "\x1bP>|XTerm(379)\x1b\\",              // XTVERSION
+    "\x1bP1+r636f6c73=323536\x1b\\",        // XTGETTCAP
+    "\x1bP!|00000000\x1b\\",                // tertiary device attributes
+    "\x1bP0$r\x1b\\",                       // DECRQSS refused
+    "\x1b_Gi=1;OK\x1b\\",                   // kitty graphics' answer (APC)
+    "\x1b^private message\x1b\\",           // PM
+    "\x1bXstart of string\x1b\\",           // SOS
+    "\x1bPq#0;2;0;0;0#1~~@@\x1b\\",         // a sixel image echoed
+    "\x1b[9999;9999R",                      // cursor position report
+    "\x1b[24;80R",                          // the same at 24,80
+    "\x1b[1;80R",                           // row 1: F3 would have a modifier of 2-16
+    "\x1b[?24;80;1R",                       // DECXCPR
+    "\x1b[0n",                              // device status: ready
+    "\x1b[?10n",                            // printer status
+    "\x1b[?62;1;4c",                        // primary device attributes (an answer)
+    "\x1b[>41;379;0c",                      // secondary device attributes
+    "\x1b[?1;2$y",                          // DECRPM
+    "\x1b[?0u",                             // kitty keyboard flags
+    "\x1b[8;25;80t",                        // text area in cells
+    "\x1b[1t",                              // window state
+    "\x1b[M !!",                            // X10 mouse: button 1 at 1,1
+    "\x1b[M#\x7f\x7f",                      // X10 mouse: release at 95,95
+    "\x1b[M \xc3\x80!",                     // X10 mouse, UTF-8 coordinates
+    "\x1b[<0;10;5M",                        // SGR mouse press
+    "\x1b[<0;10;5m",                        // SGR mouse release
+    "\x1b[<35;120;40M",                     // SGR mouse motion
+    "\x1b[32;10;5M",                        // urxvt mouse
+    "\x1b[I",                               // focus in
+    "\x1b[O",                               // focus out
+    "\x1b[200~",                            // paste brackets
+    "\x1b[201~",                            //
+    "\x1b[1$2~",                            // malformed: a parameter after an intermediate
+    "\x1b[12\x01"
+    "3~",  // malformed: a control inside
+    "\x1b[12\xc3\xa9"
+    "3~",                  // malformed: a character beyond ASCII inside
+    "\x1b[1;2\x18",        // cancelled by CAN
+    "\x1b[1;2\x1a",        // cancelled by SUB
+    "\x1b]11;rgb:ff\x18",  // a string cancelled by CAN
+    "\x1b]0;\x1b\\",       // an empty title
+    "\x1bP\x1b\\",         // an empty DCS
+};
+
+TEST(TerminalKeyDecoder, TerminalRepliesAndReportsAreNoKeys) {
+  for (const char* reply : replies) {
+    const std::string bytes = std::string("q") + reply + "w";
+    const std::string what = ::testing::PrintToString(std::string(reply));
+    // The primary device attributes answer is an answer, not a key.
+    const std::string expected =
+        std::string(reply) == "\x1b[?62;1;4c" ? "71:10 DA,62,1,4 77:11" : "71:10 77:11";
+    EXPECT_EQ(describe(decode_all(bytes)), expected) << what;
+    EXPECT_EQ(describe(decode_bytewise(bytes)), expected) << what << " a byte at a time";
+  }
+}
+
+TEST(TerminalKeyDecoder, AStringEndsAtItsBoundOrAtTheUsersKeys) {
+  // A string whose terminator was lost holds nothing back: no wait for more bytes, and Esc,
+  // BEL or Ctrl+\ end it, so the user gets the keyboard back.
+  EXPECT_EQ(describe(decode_all("\x1b]11;rgb:ff\x1b\r")), "1B:01 0D:1C");
+  EXPECT_EQ(describe(decode_all("\x1bP1$r0;1mq\x1c")), "leave");
+  term::KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  const std::string open = "\x1b]11;rgb:ff";
+  term::decode(decoder, reinterpret_cast<const uint8_t*>(open.data()), open.size(), events);
+  EXPECT_FALSE(term::holding(decoder));
+  const std::string long_string(5000, 'x');
+  term::decode(decoder, reinterpret_cast<const uint8_t*>(long_string.data()), long_string.size(),
+               events);
+  // Given up after 4096 bytes past its introducer (9 of them in the first read): the rest are
+  // keys again.
+  std::string expected;
+  for (int n = 0; n < 5000 - (4097 - 9); ++n) expected += n == 0 ? "78:2D" : " 78:2D";
+  EXPECT_EQ(describe(events), expected);
+}
+
+TEST(TerminalKeyDecoder, AnIntroducerAloneIsTheAltKeyItStandsFor) {
+  // ESC P and ESC X are what Alt+Shift+P and Alt+Shift+X send where Alt sends an Esc first.
+  EXPECT_EQ(describe(decode_all("\x1bP")), "00:19");
+  EXPECT_EQ(describe(decode_all("\x1bX")), "00:2D");
+  EXPECT_EQ(describe(decode_all("\x1bP\x1bP")), "00:19 00:19");
+  EXPECT_EQ(describe(decode_all("\x1b]")), "1B:01 5D:1B");
+  EXPECT_EQ(describe(decode_all("\x1bO")), "00:18");
 }
 
 }  // namespace

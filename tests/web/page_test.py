@@ -471,9 +471,9 @@ def calculator(page, census):
             check(got["lines"] == want, "calculator %s / %s under %s: %r, census says %r"
                   % (x, y, word, got["lines"], want))
     # Coe's pair reads the missing cell at step 8 (docs/fdiv-model.md); a sound pair reads none.
-    coe = divide_on_page(page, "4195835", "3145727")
-    check(coe["bad"] is not None and coe["bad"].startswith("step  8:"),
-          "calculator: Coe's pair marks step 8 (%r)" % coe["bad"])
+    pair_4195835 = divide_on_page(page, "4195835", "3145727")
+    check(pair_4195835["bad"] is not None and pair_4195835["bad"].startswith("step  8:"),
+          "calculator: 4195835 / 3145727 marks step 8 (%r)" % pair_4195835["bad"])
     check(divide_on_page(page, "1", "3")["bad"] is None, "calculator: 1 / 3 marks no step")
     known = page.b.evaluate("""(() => { const b = document.querySelector('button.pair'); b.click();
       return document.getElementById('quotients').textContent; })()""")

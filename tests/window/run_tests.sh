@@ -95,9 +95,28 @@ start_window() {
     fail "$dir: no window showed"
     return 1
   fi
+  # Nothing is sent to the window before it is mapped and the program's first wait has shown the
+  # screen in it (its first frame): until then SDL may still be setting the window up, and a busy
+  # machine (ctest -j) makes that long enough for a request to find no window.
+  if ! wait_for_file "$dir/01-on.png" 30; then
+    fail "$dir: the first wait never came"
+    return 1
+  fi
+  until_mapped "$win_id" || return 1
   # A screenshot holds only what is on the screen: the window goes to the corner.
   xdotool windowmove --sync "$win_id" 0 0
   xdotool windowfocus --sync "$win_id"
+}
+
+# until_mapped WINDOW: waits (10 seconds at most) until the window is mapped and viewable.
+until_mapped() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+    sleep 0.05
+  done
+  fail "$dir: window $1 is not mapped"
+  return 1
 }
 
 frame_name() {
@@ -228,12 +247,19 @@ headless_suite() {
     grep -q '^veldranox-window: ' "$work/err" || fail "'$bad': message is $(cat "$work/err")"
   done
 
-  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$window" >/dev/null 2>"$work/err"
-  out=$?
-  lines=$(wc -l <"$work/err")
-  [[ $out == 2 && $lines == 1 ]] || fail "no display: exit code $out, $lines lines of message"
-  grep -q '^veldranox-window: no display' "$work/err" ||
-    fail "no display: message is $(cat "$work/err")"
+  # No display, SDL_VIDEODRIVER unset or set but empty (which names no driver: SDL's own fallback
+  # would run the program where nobody sees it).
+  local video_driver
+  for video_driver in "-u SDL_VIDEODRIVER" "SDL_VIDEODRIVER="; do
+    # shellcheck disable=SC2086  # the words are separate arguments of env
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY $video_driver "$window" >/dev/null 2>"$work/err"
+    out=$?
+    lines=$(wc -l <"$work/err")
+    [[ $out == 2 && $lines == 1 ]] ||
+      fail "no display ($video_driver): exit code $out, $lines lines of message"
+    grep -q '^veldranox-window: no display' "$work/err" ||
+      fail "no display ($video_driver): message is $(cat "$work/err")"
+  done
 
   # SDL's offscreen driver: the banner as veldranox-sim shows it, then a close by signal, which
   # SDL hands over as the user's close.
@@ -249,14 +275,43 @@ headless_suite() {
   fi
   kill -TERM "$win_pid"
   expect_exit offscreen 10 1
+
+  # Frames appear whole through a temporary renamed into place: a link at a frame's name is
+  # replaced, never followed, and nothing is left behind. A folder that cannot take them ends the
+  # run with one line naming the file and why, exit code 2, and an empty folder.
+  mkdir -p "$work/linked"
+  echo precious >"$work/precious"
+  ln -s "$work/precious" "$work/linked/01-off.png"
+  echo precious >"$work/precious-too"
+  ln -s "$work/precious-too" "$work/linked/01-on.png.part"  # where a temporary might be
+  start_window linked "$window"
+  wait_for_file "$dir/01-on.png" 30 || fail "linked: the banner never came"
+  kill -TERM "$win_pid"
+  rm "$work/linked/01-on.png.part"
+  expect_exit linked 10 1
+  [[ $(cat "$work/precious") == precious && ! -L $dir/01-off.png ]] ||
+    fail "linked: the link at a frame's name was followed"
+  [[ $(cat "$work/precious-too") == precious ]] || fail "linked: a link beside a frame was written through"
+  [[ -z $(find "$dir" -name '.*') ]] || fail "linked: temporaries left: $(ls -A "$dir")"
+  mkdir -p "$work/read-only"
+  chmod 555 "$work/read-only"
+  chmod 755 "$work"
+  local unprivileged=()  # root writes anywhere: the run is another user's
+  [[ $(id -u) == 0 ]] && unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  timeout 30 "${unprivileged[@]}" "$window" --dump-frames "$work/read-only" >/dev/null 2>"$work/err"
+  out=$?
+  [[ $out == 2 ]] || fail "read-only frames folder: exit code $out, not 2"
+  [[ $(cat "$work/err") == "veldranox-window: cannot write $work/read-only/01-off.png: Permission denied" ]] ||
+    fail "read-only frames folder: $(cat "$work/err")"
+  [[ -z $(ls -A "$work/read-only") ]] || fail "read-only frames folder: $(ls -A "$work/read-only")"
   unset SDL_VIDEODRIVER
 }
 
 xvfb_suite() {
   local tool
-  for tool in Xvfb xdotool import identify; do
+  for tool in Xvfb xdotool xwininfo import identify; do
     if ! command -v "$tool" >/dev/null; then
-      echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool, imagemagick)"
+      echo "SKIP: $tool is not installed (Debian packages xvfb, xdotool, x11-utils, imagemagick)"
       exit 77
     fi
   done
@@ -367,12 +422,47 @@ xvfb_suite() {
       ((i < 40)) || fail "resized: at $size: $(cat "$work/why")"
     done
     if [[ -n $send_close ]]; then
-      "$send_close" "$win_id" || fail "resized: could not ask the window to close"
+      until_mapped "$win_id" && "$send_close" "$win_id" || fail "resized: could not ask the window to close"
     else
       kill -TERM "$win_pid"
     fi
     expect_exit resized 10 1
   }
+
+  # The X server gone under the window (its own Xvfb, 1024x768): one line of the window's own and
+  # exit code 1 during the run, the program's exit code (0) after its end. The first run asks for
+  # --scale 3, which that screen cannot hold: the window is made as large as fits, and says so.
+  local suite_display=$DISPLAY stage lost_xvfb
+  for stage in run end; do
+    rm -f "$work/lost-display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/lost-display" 2>/dev/null &
+    lost_xvfb=$!
+    started+=("$lost_xvfb")
+    if ! wait_for_file_with_text "$work/lost-display" 10; then
+      fail "lost-$stage: the second Xvfb did not start"
+      continue
+    fi
+    DISPLAY=":$(cat "$work/lost-display")"
+    if [[ $stage == run ]]; then
+      start_window "lost-$stage" "$window" --scale 3 && {
+        check_frame 1
+        [[ $(identify -format '%wx%h' "ppm:$work/shot.ppm") == 533x400 ]] ||
+          fail "lost-run: --scale 3 on 1024x768 is not 533x400: $(identify -format '%wx%h' "ppm:$work/shot.ppm")"
+      }
+      expected="veldranox-window: --scale 3 (1600x1200) does not fit the screen's usable 1024x768: scale 1 (533x400)"$'\n'
+      code=1
+    else
+      start_window "lost-$stage" "$window" && walk key key - end
+      expected=
+      code=0
+    fi
+    expected+="veldranox-window: the connection to the X display $DISPLAY was lost"
+    kill "$lost_xvfb"
+    wait_exit 10
+    [[ $exit_code == "$code" ]] || fail "lost-$stage: exit code $exit_code, not $code"
+    [[ $(cat "$dir/stderr") == "$expected" ]] || fail "lost-$stage: stderr: $(head -n 3 "$dir/stderr")"
+  done
+  DISPLAY=$suite_display
 
   # A close by signal (kill from a terminal; Ctrl+C is SIGINT, which a script's background
   # process ignores) during a wait ends the run the same way.

@@ -358,11 +358,13 @@ bool open_checkpoint(const std::string& path, const CheckpointSlice& slice, bool
     return true;
   }
   bool created = true;
+  int not_writable = 0;  // why the checkpoint can only be read: a read-only file or file system
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0 && errno == EEXIST) {
     created = false;
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      not_writable = errno;
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       checkpoint.writable = false;
     } else {
@@ -403,7 +405,7 @@ bool open_checkpoint(const std::string& path, const CheckpointSlice& slice, bool
   const bool finished = checkpoint.done.size() == slice.divisors.size();
   if (!checkpoint.writable) {
     if (finished) return true;
-    return io_failure("cannot write checkpoint " + path + ": " + std::strerror(EACCES) +
+    return io_failure("cannot write checkpoint " + path + ": " + std::strerror(not_writable) +
                       " (a read-only checkpoint is only read back once the census is finished)");
   }
   if (checkpoint.resumed) {

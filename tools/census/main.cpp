@@ -33,6 +33,7 @@
 #include "census/random_command.h"
 #include "census/scan.h"
 #include "hosted/command_line.h"
+#include "hosted/file_io.h"
 #include "hosted/version.h"
 
 namespace census {
@@ -753,10 +754,19 @@ int run(const std::vector<std::string>& args) {
                               settings.threads == 0 ? 1 : settings.threads, settings.progress,
                               settings.random_alone);
   }
+  std::string error;
+  // Before anything is written: the checkpoint is read back too, so a picture or list written
+  // over it would lose the census's work. --table-plot alone writes nothing else.
+  const bool census = !settings.slice.divisors.empty() || settings.table_plot.empty();
+  if (census && hosted::same_file_named_twice({{"--checkpoint", settings.checkpoint},
+                                               {"--plot", settings.plot},
+                                               {"--list", settings.list},
+                                               {"--table-plot", settings.table_plot}},
+                                              {}, error)) {
+    fail(error);
+  }
   // --divisors and --divisor each choose at least one divisor.
   if (!settings.table_plot.empty()) {
-    std::string error;
-    if (!write_whole(settings.table_plot, table_png(), error)) fail_writing(error);
     if (settings.slice.divisors.empty()) return 0;
   }
   return run_census(settings);
