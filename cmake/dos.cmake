@@ -179,8 +179,9 @@ add_custom_target(veldrnx_dos_tests ${dos_tests_all} DEPENDS ${dos_helper_output
 # two targets at once (and read by one link while the other rewrites it).
 add_dependencies(veldrnx_dos_tests veldrnx_com)
 
-# The DOSBox suite (needs dosbox, and xvfb, xdotool for the keyed runs) is the CTest test
-# dos_suite (label dos, `ctest --preset dos`); this target runs it on its own.
+# The DOSBox suite (needs dosbox, and xvfb, xdotool for the keyed runs) is the CTest tests
+# dos_headless and dos_keyed_* (label dos, `ctest --preset dos`), its parts side by side; this
+# target runs it whole on its own.
 add_custom_target(dos_suite
   COMMAND bash ${dos_tests_dir}/run_tests.sh ${CMAKE_BINARY_DIR}
   DEPENDS veldrnx_com veldrnx_dos_tests

@@ -16,7 +16,7 @@
 #include "fpu/emulated_unit.h"
 #include "frontend/script.h"
 #include "fuzz_support.h"
-#include "platform/pc/float_units.h"
+#include "platform/pc/float_unit.h"
 #include "platform/pc/machine.h"
 
 namespace {

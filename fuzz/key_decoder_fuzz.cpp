@@ -19,7 +19,7 @@ bool same(const std::vector<term::InputEvent>& a, const std::vector<term::InputE
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].kind != b[i].kind || a[i].values != b[i].values ||
-        a[i].stroke.character != b[i].stroke.character || a[i].stroke.scan != b[i].stroke.scan) {
+        a[i].key.stroke.character != b[i].key.stroke.character || a[i].key.stroke.scan != b[i].key.stroke.scan) {
       return false;
     }
   }

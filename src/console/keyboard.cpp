@@ -71,6 +71,14 @@ void pause(int32_t seconds) {
   while (wait_flags & waiting) platform::idle();
 }
 
+void end_program() {
+  termination::end_run(0);
+}
+
+void end_program_with(uint8_t exit_code) {
+  termination::end_run(exit_code);
+}
+
 }  // namespace KeyboardService
 
 void program_key_down() {

@@ -1,7 +1,6 @@
 // The end of the run: everything the run took over is put back before the return to DOS.
 #include "console/termination.h"
 
-#include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/platform.h"
 
@@ -29,16 +28,7 @@ void set_at_end(void (*hook)()) {
   at_end = hook;
 }
 
-}  // namespace termination
-
-namespace KeyboardService {
-
-void end_program() {
-  end_program_with(0);
-}
-
-void end_program_with(uint8_t exit_code) {
-  using namespace termination;
+void end_run(uint8_t exit_code) {
   if (at_end) at_end();
   platform::restore_vectors();
   if (break_taken) platform::set_break_checking(break_at_start);
@@ -46,4 +36,4 @@ void end_program_with(uint8_t exit_code) {
   platform::exit_program(exit_code);
 }
 
-}  // namespace KeyboardService
+}  // namespace termination

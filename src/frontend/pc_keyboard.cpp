@@ -124,18 +124,18 @@ constexpr Row table[] = {
     {usage::keypad_0, nullptr, 0x52, Kind::keypad, word(0x52, 0), word(0x52, '0'), word(0x92, 0), x},
     {usage::keypad_period, nullptr, 0x53, Kind::keypad, word(0x53, 0), word(0x53, '.'), word(0x93, 0), x},
     // Keys that only ever make a key-down.
-    {usage::left_shift, "Shift", 0x2A, Kind::bare, x, x, x, x},
-    {usage::left_ctrl, "Ctrl", 0x1D, Kind::bare, x, x, x, x},
-    {usage::left_alt, "Alt", 0x38, Kind::bare, x, x, x, x},
-    {usage::right_shift, nullptr, 0x36, Kind::bare, x, x, x, x},
-    {usage::right_ctrl, nullptr, 0xE01D, Kind::bare, x, x, x, x},
-    {usage::right_alt, nullptr, 0xE038, Kind::bare, x, x, x, x},
-    {usage::left_gui, nullptr, 0xE05B, Kind::bare, x, x, x, x},
-    {usage::right_gui, nullptr, 0xE05C, Kind::bare, x, x, x, x},
+    {usage::left_shift, "Shift", 0x2A, Kind::modifier, x, x, x, x},
+    {usage::left_ctrl, "Ctrl", 0x1D, Kind::modifier, x, x, x, x},
+    {usage::left_alt, "Alt", 0x38, Kind::modifier, x, x, x, x},
+    {usage::right_shift, nullptr, 0x36, Kind::modifier, x, x, x, x},
+    {usage::right_ctrl, nullptr, 0xE01D, Kind::modifier, x, x, x, x},
+    {usage::right_alt, nullptr, 0xE038, Kind::modifier, x, x, x, x},
+    {usage::left_gui, nullptr, 0xE05B, Kind::modifier, x, x, x, x},
+    {usage::right_gui, nullptr, 0xE05C, Kind::modifier, x, x, x, x},
     {usage::application, nullptr, 0xE05D, Kind::bare, x, x, x, x},
-    {usage::caps_lock, nullptr, 0x3A, Kind::bare, x, x, x, x},
-    {usage::num_lock, nullptr, 0x45, Kind::bare, x, x, x, x},
-    {usage::scroll_lock, nullptr, 0x46, Kind::bare, x, x, x, x},
+    {usage::caps_lock, nullptr, 0x3A, Kind::modifier, x, x, x, x},
+    {usage::num_lock, nullptr, 0x45, Kind::modifier, x, x, x, x},
+    {usage::scroll_lock, nullptr, 0x46, Kind::modifier, x, x, x, x},
     {usage::print_screen, nullptr, 0xE037, Kind::bare, x, x, x, x},
     {usage::pause, nullptr, 0xE11D, Kind::no_repeat, x, x, x, x},
 };
@@ -173,7 +173,8 @@ PcKey pc_key(int key_usage, const Modifiers& modifiers) {
   using key_table::Kind;
   const key_table::Row* row = key_table::find(key_usage);
   if (!row) return {};
-  if (row->kind == Kind::bare || row->kind == Kind::no_repeat) return {KeyEffect::key_down, {}};
+  if (row->kind == Kind::modifier || row->kind == Kind::bare || row->kind == Kind::no_repeat)
+    return {KeyEffect::key_down, {}};
   if (modifiers.alt) return key_table::stroke_of(row->alt);
   if (modifiers.ctrl) return key_table::stroke_of(row->ctrl);
   bool shifted = modifiers.shift;
@@ -206,7 +207,7 @@ void press(const PcKey& key) {
     case KeyEffect::none:
       return;
     case KeyEffect::key_down:
-      pc::press_modifier();
+      pc::key_down();
       return;
     case KeyEffect::keystroke:
       pc::press_key(key.stroke);
@@ -220,9 +221,8 @@ bool key_repeats(int key_usage) {
 }
 
 bool is_modifier_or_lock(int key_usage) {
-  return key_usage == usage::caps_lock || key_usage == usage::num_lock ||
-         key_usage == usage::scroll_lock ||
-         (key_usage >= usage::left_ctrl && key_usage <= usage::right_gui);
+  const key_table::Row* row = key_table::find(key_usage);
+  return row && row->kind == key_table::Kind::modifier;
 }
 
 }  // namespace frontend

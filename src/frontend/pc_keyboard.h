@@ -106,7 +106,8 @@ enum class Kind : uint8_t {
   plain,
   letter,     // Caps Lock swaps the plain and shifted strokes
   keypad,     // Num Lock swaps them: cursor function plain, digit shifted
-  bare,       // modifiers, locks and the keys the BIOS handles itself: never a keystroke
+  modifier,   // Shift, Ctrl, Alt, the Windows keys and the locks: never a keystroke
+  bare,       // the keys the BIOS handles itself (Print Screen) and the menu key: never one either
   no_repeat,  // Pause: a bare key-down that the keyboard does not repeat
 };
 
@@ -144,8 +145,9 @@ void press(const PcKey& key);
 // Whether the keyboard repeats the key while it is held: every PC key but Pause.
 bool key_repeats(int key_usage);
 
-// Whether the key is Shift, Ctrl, Alt, a Windows key or a lock: the keys that do not dismiss
-// the last screen after the program has ended (Alt+Tab to another window must not close it).
+// Whether the table marks the key a modifier (Shift, Ctrl, Alt, a Windows key or a lock): the keys
+// that do not dismiss the last screen after the program has ended (Alt+Tab to another window must
+// not close it).
 bool is_modifier_or_lock(int key_usage);
 
 }  // namespace frontend

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+
+#include "hosted/file_io.h"
+#include "hosted/version.h"
 
 namespace hosted {
 
@@ -36,6 +40,19 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
     }
   }
   return CommandLine::run;
+}
+
+void answer_command_line(CommandLine parsed, const std::string& program, const std::string& help,
+                         const std::string& error, int bad_exit_code) {
+  if (parsed == CommandLine::run) return;
+  std::string why = error;
+  if (parsed != CommandLine::bad) {
+    const std::string text = parsed == CommandLine::help ? help : version_line(program) + "\n";
+    why.clear();
+    if (write_standard_output(text, why)) std::exit(0);
+  }
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), printable(why).c_str());
+  std::exit(bad_exit_code);
 }
 
 namespace {

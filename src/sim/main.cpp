@@ -12,7 +12,6 @@
 #include "frontend/screen_image.h"
 #include "frontend/script.h"
 #include "hosted/file_io.h"
-#include "hosted/version.h"
 #include "platform/pc/machine.h"
 #include "sim/output.h"
 #include "sim/shots.h"
@@ -85,25 +84,15 @@ Options parse_options(int argc, char** argv) {
         return hosted::OptionResult::taken;
       },
       error);
-  if (parsed == hosted::CommandLine::help) {
-    if (!hosted::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
-                                       error)) {
-      fail(error);
-    }
-    std::exit(0);
-  }
-  if (parsed == hosted::CommandLine::version) {
-    if (!hosted::write_standard_output(hosted::version_line("veldranox-sim") + "\n", error))
-      fail(error);
-    std::exit(0);
-  }
-  if (parsed == hosted::CommandLine::bad) fail(error);
+  hosted::answer_command_line(parsed, "veldranox-sim",
+                              std::string(usage_text) + frontend::machine_options_help, error,
+                              usage_exit_code);
   // Before anything is written: two outputs in one place would overwrite each other, an output
   // on the input the input.
   if (hosted::same_file_named_twice({{"--shots", options.shots_dir},
-                                       {"--pictures", options.pictures_dir},
-                                       {"--stdout", options.stdout_path}},
-                                      {{"--stdin", options.stdin_path}}, error)) {
+                                     {"--pictures", options.pictures_dir},
+                                     {"--stdout", options.stdout_path}},
+                                    {{"--stdin", options.stdin_path}}, error)) {
     fail(error);
   }
   return options;

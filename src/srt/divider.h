@@ -133,7 +133,7 @@ std::string control_word_line(uint16_t control_word);
 // operands, the control word, then for each divider the extended quotient and the quotient stored
 // as a double and as a single (FST m64, FST m32 under the same word), each in decimal with enough
 // digits to be unique (21, 17, 9), its bit pattern and the status bits it raised. An unmasked
-// exception is said as the unit takes it. y must not be zero.
+// exception is said as the unit takes it; a zero divisor is ZE (or IE for 0 / 0) as on the unit.
 std::string pair_lines(soft_float::Extended x, soft_float::Extended y, uint16_t control_word);
 
 bool is_zero(soft_float::Extended value);

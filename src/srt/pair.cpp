@@ -97,35 +97,40 @@ bool hex_floating(const std::string& body, bool minus, Extended& value, std::str
     }
     if (text[0] == '-') exponent = -exponent;
   }
-  // The digits' value as a 64-bit significand and a count of the bits that did not fit.
-  uint64_t significand = 0;
+  // The digits' value, kept in 128 bits: once the top digit has reached bit 124, any further
+  // non-zero digit lies more than 64 bits below it. What counts is the span of significant bits,
+  // not the number of digits (0x1.0000000000000002p0 has 17 digits and 64 bits).
+  u128 digits_value = 0;
   long dropped_bits = 0;
   bool dropped_ones = false;
   const std::string digits = whole + fraction;
   for (char c : digits) {
     const int d = hex_digit(c);
-    if (significand >> 60) {
+    if (digits_value >> 124) {
       dropped_bits += 4;
       dropped_ones = dropped_ones || d != 0;
     } else {
-      significand = significand << 4 | static_cast<uint64_t>(d);
+      digits_value = digits_value << 4 | static_cast<u128>(d);
     }
   }
   const uint16_t sign = minus ? sign_bit : 0;
-  if (significand == 0) {
+  if (digits_value == 0) {
     value = {0, sign};
     return true;
   }
-  if (dropped_ones) {
+  int top = 127;
+  while (!((digits_value >> top) & 1)) --top;
+  int lowest = 0;
+  while (!((digits_value >> lowest) & 1)) ++lowest;
+  if (dropped_ones || top - lowest >= 64) {
     why = "has more than 64 significant bits";
     return false;
   }
-  // value = significand * 2^(exponent + dropped_bits - 4 * fraction digits)
-  int top = 63;
-  while (!((significand >> top) & 1)) --top;
+  // value = digits_value * 2^(exponent + dropped_bits - 4 * fraction digits)
   long biased =
       exponent + dropped_bits - 4 * static_cast<long>(fraction.size()) + top + extended_bias;
-  significand <<= 63 - top;
+  uint64_t significand = top >= 63 ? static_cast<uint64_t>(digits_value >> (top - 63))
+                                   : static_cast<uint64_t>(digits_value) << (63 - top);
   if (biased >= exponent_mask) {
     why = "is beyond the extended range (about 1.19e4932)";
     return false;
@@ -250,13 +255,14 @@ std::string result_lines(const char* name, Extended x, Extended y, uint16_t cont
   }
   std::string lines =
       label + "extended " + extended_decimal(q) + " " + extended_hex(q) + " " + flag_names(status);
-  if (raised) {
+  if (raised & (fpu::overflow | fpu::underflow)) {
     // The unit hands the handler the rounded quotient with its exponent wrapped, and goes no
     // further: the stores below never run.
     return lines + " (" + flag_names(raised) +
            " unmasked: the exponent wrapped by 24576, for the handler)\n";
   }
-  lines += "\n";
+  // An unmasked PE alone leaves the quotient as it is: the handler runs, and the stores follow.
+  lines += raised ? " (PE unmasked: the quotient is delivered, then the handler runs)\n" : "\n";
   char text[64];
   uint16_t double_status = 0;
   const uint64_t stored_double = soft_float::to_double(q, control_word, double_status);
@@ -429,11 +435,22 @@ TraceText trace_text(Extended x, Extended y, Table which) {
     }
     text.steps.push_back(step);
   }
-  std::snprintf(line, sizeof line,
-                "end: w %s, sum %s, carry %s; quotient 0x%X%016llX (a x 2^66 / b, %s)",
+  // The quotient these digits make; on the flawed table it need not be a x 2^66 / b, which the
+  // correct table gives (rounded down, or exact).
+  const soft_float::WideQuotient right =
+      which == Table::correct ? q : divide(x.significand, y.significand, Table::correct);
+  const bool same = q.high == right.high && q.low == right.low && q.inexact == right.inexact;
+  char right_text[64];
+  std::snprintf(right_text, sizeof right_text, "0x%X%016llX", right.high,
+                static_cast<unsigned long long>(right.low));
+  const std::string label =
+      same ? std::string("a x 2^66 / b, ") + (q.inexact ? "rounded down" : "exact")
+           : std::string("not a x 2^66 / b, which is ") + right_text +
+                 (right.inexact ? " rounded down" : " exactly");
+  std::snprintf(line, sizeof line, "end: w %s, sum %s, carry %s; quotient 0x%X%016llX (%s)",
                 remainder_hex(assimilated(trace.last)).c_str(), word_hex(trace.last.sum).c_str(),
                 word_hex(trace.last.carry).c_str(), q.high, static_cast<unsigned long long>(q.low),
-                q.inexact ? "rounded down" : "exact");
+                label.c_str());
   text.ending = line;
   return text;
 }

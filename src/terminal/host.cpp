@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/clock.h"
+#include "frontend/pc_keyboard.h"
 #include "frontend/timing.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
@@ -49,11 +50,12 @@ double since(Clock::time_point t) {
   return Milliseconds(Clock::now() - t).count();
 }
 
-void press(const pc::KeyStroke& stroke) {
-  pc::press_key(stroke);
+void press_and_log(const frontend::PcKey& key) {
+  frontend::press(key);
   if (state.options.key_log && state.key_log_error == 0) {
     errno = 0;
-    if (std::fprintf(state.options.key_log, "%02X %02X\n", stroke.character, stroke.scan) < 0 ||
+    if (std::fprintf(state.options.key_log, "%02X %02X\n", key.stroke.character, key.stroke.scan) <
+            0 ||
         std::fflush(state.options.key_log) != 0) {
       state.key_log_error = errno != 0 ? errno : EIO;
     }
@@ -66,7 +68,7 @@ bool handle(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     switch (event.kind) {
       case InputEvent::Kind::key:
-        press(event.stroke);
+        press_and_log(event.key);
         pressed = true;
         break;
       case InputEvent::Kind::device_attributes:

@@ -26,26 +26,24 @@ frontend::Modifiers modifiers_of(int modifier) {
 
 // A key the terminal names by its place (cursor, editing and function keys), with the modifiers
 // it reports. Terminals send the same for the grey keys and the keypad's: the grey ones are taken.
-std::optional<pc::KeyStroke> special(int key_usage, int modifier) {
+std::optional<frontend::PcKey> special(int key_usage, int modifier) {
   const frontend::PcKey key = frontend::pc_key(key_usage, modifiers_of(modifier));
   if (key.effect != frontend::KeyEffect::keystroke) return std::nullopt;
-  return key.stroke;
+  return key;
 }
 
 int f_key(int n) {  // n = 0 for F1
   return frontend::usage::f1 + n;
 }
 
-std::optional<pc::KeyStroke> key_for_byte(uint8_t b) {
+std::optional<frontend::PcKey> key_for_byte(uint8_t b) {
   if (b == 0x7F)
     return special(frontend::usage::backspace, 1);  // the Backspace key of most terminals
-  const auto key = frontend::key_for_character(static_cast<char>(b));
-  if (!key) return std::nullopt;
-  return key->stroke;
+  return frontend::key_for_character(static_cast<char>(b));
 }
 
 // Alt with a letter or a digit gives the key's scan code and no character.
-std::optional<pc::KeyStroke> alt_key(uint8_t b) {
+std::optional<frontend::PcKey> alt_key(uint8_t b) {
   int key_usage = -1;
   if (b >= '1' && b <= '9') key_usage = frontend::usage::digit_1 + (b - '1');
   if (b == '0') key_usage = frontend::usage::digit_0;
@@ -56,7 +54,7 @@ std::optional<pc::KeyStroke> alt_key(uint8_t b) {
 
 // A character from a key report that carries a code point and modifiers (modifyOtherKeys,
 // CSI u): Ctrl with a letter types its control code, Alt as above.
-std::optional<pc::KeyStroke> reported_character(int code, int modifier) {
+std::optional<frontend::PcKey> reported_character(int code, int modifier) {
   if (code <= 0 || code > 0x7F) return std::nullopt;
   const int bits = modifier > 1 ? modifier - 1 : 0;
   const uint8_t b = static_cast<uint8_t>(code);
@@ -80,14 +78,13 @@ std::optional<uint8_t> cp437_of(const std::string& utf8) {
   return found->second;
 }
 
-void add_key(std::vector<InputEvent>& events, std::optional<pc::KeyStroke> key) {
+void add_key(std::vector<InputEvent>& events, std::optional<frontend::PcKey> key) {
   if (!key) return;
-  const pc::KeyStroke stroke = *key;
-  if (stroke.character == 0x1C && stroke.scan == 0x2B) {
+  if (key->stroke.character == 0x1C && key->stroke.scan == 0x2B) {
     events.push_back({InputEvent::Kind::leave, {}, {}});
     return;
   }
-  events.push_back({InputEvent::Kind::key, stroke, {}});
+  events.push_back({InputEvent::Kind::key, *key, {}});
 }
 
 std::vector<int> numbers(const std::string& parameters) {
@@ -235,7 +232,7 @@ void single_shift(uint8_t b, std::vector<InputEvent>& events) {
   };
   if (b < 'j' || b > 'y') return;
   const frontend::PcKey key = frontend::pc_key(keypad[b - 'j'], {.num_lock = true});
-  if (key.effect == frontend::KeyEffect::keystroke) add_key(events, key.stroke);
+  if (key.effect == frontend::KeyEffect::keystroke) add_key(events, key);
 }
 
 // Bytes a terminal uses to break off a string or a sequence: CAN and SUB are taken with it, an
@@ -387,7 +384,8 @@ size_t decode_one(KeyDecoder& decoder, const std::string& s, bool final,
   }
   if (s.size() < length) return final ? s.size() : 0;
   // As Alt with the keypad digits types it: the character, scan code 0.
-  if (const auto c = cp437_of(s.substr(0, length))) add_key(events, pc::KeyStroke{*c, 0});
+  if (const auto c = cp437_of(s.substr(0, length)))
+    add_key(events, frontend::PcKey{frontend::KeyEffect::keystroke, {*c, 0}});
   return length;
 }
 

@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/machine.h"
+#include "frontend/pc_keyboard.h"
 
 namespace term {
 
 struct InputEvent {
   enum class Kind : uint8_t {
-    key,                // stroke: a PC keystroke
+    key,                // key: a keystroke of the PC keyboard's table
     device_attributes,  // values: the parameters of a primary device attributes answer
     cell_size,          // values: cell height, cell width in pixels
     text_area_size,     // values: text area height, width in pixels
     leave,              // Ctrl+\ (Ctrl+4 in most terminals): the user wants out of the run
   };
   Kind kind;
-  pc::KeyStroke stroke;
+  frontend::PcKey key;
   std::vector<int> values;
 };
 

@@ -13,7 +13,6 @@
 #include "frontend/input_stream.h"
 #include "frontend/options.h"
 #include "hosted/file_io.h"
-#include "hosted/version.h"
 #include "platform/pc/machine.h"
 #include "terminal/display.h"
 #include "terminal/host.h"
@@ -78,19 +77,9 @@ Options parse_options(int argc, char** argv) {
         return hosted::OptionResult::taken;
       },
       error);
-  if (parsed == hosted::CommandLine::help) {
-    if (!hosted::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
-                                       error)) {
-      fail(error);
-    }
-    std::exit(0);
-  }
-  if (parsed == hosted::CommandLine::version) {
-    if (!hosted::write_standard_output(hosted::version_line("veldranox") + "\n", error))
-      fail(error);
-    std::exit(0);
-  }
-  if (parsed == hosted::CommandLine::bad) fail(error);
+  hosted::answer_command_line(parsed, "veldranox",
+                              std::string(usage_text) + frontend::machine_options_help, error,
+                              usage_exit_code);
   return options;
 }
 

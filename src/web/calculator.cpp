@@ -53,8 +53,8 @@ extern "C" {
 // rounding ("nearest", "down", "up", "zero") fields set:
 // {"ok":true,"lines":..., "control":"--control-word ...", "steps":[...], "column":c,
 // "rows":[...], "digits":[...], "bad_step":k}, the steps those of the flawed division (none when
-// an operand is zero, infinite or a NaN), or {"ok":false,"field":"dividend"|"divisor"|...,
-// "message":...}.
+// an operand is zero, infinite or a NaN: a zero divisor is ZE, 0 / 0 IE, as on the unit), or
+// {"ok":false,"field":"dividend"|"divisor"|..., "message":...}.
 EMSCRIPTEN_KEEPALIVE const char* calculator_divide(const char* x_text, const char* y_text,
                                                    const char* control, const char* precision,
                                                    const char* rounding) {
@@ -66,7 +66,6 @@ EMSCRIPTEN_KEEPALIVE const char* calculator_divide(const char* x_text, const cha
     return web::refused("dividend", "The dividend " + why + ".");
   if (!srt::parse_operand(y_text, y, why))
     return web::refused("divisor", "The divisor " + why + ".");
-  if (srt::is_zero(y)) return web::refused("divisor", "The divisor is zero.");
   uint16_t control_word = 0;
   if (!srt::parse_control_word(control, control_word) ||
       !srt::set_precision(precision, control_word) || !srt::set_rounding(rounding, control_word)) {

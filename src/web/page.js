@@ -206,7 +206,38 @@
 
   var LONGEST_NUMBER = 100; // characters: more is no number anyone means
 
+  // The control word box shows the whole word the division runs under: the chosen masks with
+  // the precision and rounding boxes' fields (1332h at 53 bits, rounding up, is 1A32h). Choosing
+  // a word puts its own precision and rounding back in their boxes.
+  var PRECISION_FIELDS = { '24': 0, '53': 2, '64': 3 };
+  var ROUNDING_FIELDS = { nearest: 0, down: 1, up: 2, zero: 3 };
+  var control = choices[0], precision = choices[1], rounding = choices[2];
+
+  function hex4(word) { return ('000' + word.toString(16).toUpperCase()).slice(-4); }
+
+  function showControlWords() {
+    Array.prototype.forEach.call(control.options, function (option) {
+      var base = parseInt(option.value, 16);
+      var word = (base & ~0x0F00) | PRECISION_FIELDS[precision.value] << 8 |
+        ROUNDING_FIELDS[rounding.value] << 10;
+      option.textContent = hex4(word) + 'h, ' + option.dataset.masks + ' (' +
+        option.dataset.origin + (word === base ? '' : ', its masks') + ')';
+    });
+  }
+
+  function takeControlWord() {
+    var base = parseInt(control.value, 16);
+    precision.value = { 0: '24', 2: '53', 3: '64' }[base >> 8 & 3] || '64';
+    rounding.value = ['nearest', 'down', 'up', 'zero'][base >> 10 & 3];
+    showControlWords();
+  }
+
+  control.addEventListener('change', takeControlWord);
+  precision.addEventListener('change', showControlWords);
+  rounding.addEventListener('change', showControlWords);
+
   function divide() {
+    showControlWords();
     setMessage('dividend', '');
     setMessage('divisor', '');
     setMessage('control', '');

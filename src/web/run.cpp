@@ -11,8 +11,8 @@
 
 #include "frontend/options.h"
 #include "frontend/pc_keyboard.h"
+#include "frontend/real_time.h"
 #include "frontend/screen_image.h"
-#include "frontend/timing.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "web/dom_keys.h"
@@ -46,13 +46,8 @@ constexpr uint64_t longest_sleep = 10000000;
 
 struct Session {
   double start_ms = 0;
-  uint64_t ticks = 0;
-  frontend::Typematic typematic;
+  frontend::RealTimeRun run;
   frontend::Modifiers modifiers;  // as the last key event left them
-  bool in_wait = false;
-  bool changed = true;
-  bool blink_on = true;
-  bool ended = false;
   bool run_again = false;
   int waits = 0;
   int looks = 0;
@@ -76,8 +71,8 @@ bool text_mode() {
 }
 
 void show_screen() {
-  take_picture(pc::machine, session.blink_on, picture);
-  session.changed = false;
+  take_picture(pc::machine, session.run.blink_on, picture);
+  session.run.changed = false;
   const size_t bytes = static_cast<size_t>(picture.width) * picture.height * 4;
   if (anything_shown && picture.width == shown.width && picture.height == shown.height &&
       std::equal(picture.rgba, picture.rgba + bytes, shown.rgba)) {
@@ -113,15 +108,12 @@ void tell_screen_text() {
 }
 
 void report() {
-  page_state(runs, session.waits, session.looks, session.ended, session.exit_code, text_mode());
+  page_state(runs, session.waits, session.looks, session.run.ended, session.exit_code, text_mode());
 }
 
+// The last screen stays until the run is started again (frontend::key_down).
 void key_down(int usage, uint64_t t) {
-  if (session.ended || usage < 0) return;  // the last screen stays until the run is started again
-  const frontend::PcKey key = frontend::pc_key(usage, session.modifiers);
-  if (key.effect == frontend::KeyEffect::none) return;
-  frontend::press(key);
-  if (frontend::key_repeats(usage)) frontend::typematic_press(session.typematic, usage, t);
+  if (usage >= 0) frontend::key_down(session.run, usage, session.modifiers, t);
 }
 
 // Takes the page's events; true when one of them did something.
@@ -138,17 +130,17 @@ bool take_events(uint64_t t) {
         break;
       case event_key_up:
         session.modifiers = modifiers_of(modifiers);
-        frontend::typematic_release(session.typematic, usage_of_code(code));
+        frontend::typematic_release(session.run.typematic, usage_of_code(code));
         break;
       case event_focus_lost:
         // The key-up will go elsewhere: stop the repeat now.
-        frontend::typematic_stop(session.typematic);
+        frontend::typematic_stop(session.run.typematic);
         break;
       case event_touch_key:
         // A tap is a press and release of the space bar.
         session.modifiers = {};
         key_down(frontend::usage::space, t);
-        frontend::typematic_release(session.typematic, frontend::usage::space);
+        frontend::typematic_release(session.run.typematic, frontend::usage::space);
         break;
       case event_run_again:
         session.run_again = true;
@@ -160,46 +152,32 @@ bool take_events(uint64_t t) {
   return acted;
 }
 
-// One look at the page: its events, the machine's time and the held key brought up to now, the
-// screen shown if it changed. When none of that did anything, hands control back to the browser
-// until the next tick, repeat or blink is due, or the page has an event.
-void step() {
+// One look at the page: its events, then the machine brought up to now and the screen shown if
+// it changed (frontend::look). When none of that did anything, hands control back to the
+// browser until the next tick, repeat or blink is due, or the page has an event: each look costs
+// the browser an unwinding and rewinding of the run.
+void look_and_wait() {
   const uint64_t t = now();
-  bool acted = take_events(t);
-  if (!session.ended && frontend::catch_up(t, session.ticks, session.typematic, session.modifiers))
-    acted = true;
-  if (frontend::blink_turned(t, pc::machine.display, session.blink_on) && text_mode())
-    session.changed = true;
-  if (session.changed) {
-    show_screen();
-    acted = true;
-  }
+  const bool events_acted = take_events(t);
+  const frontend::Look look =
+      frontend::look(session.run, t, events_acted, session.modifiers, &show_screen, longest_sleep);
   ++session.looks;
   report();
-  if (acted || session.run_again) return;
-
-  // Each look costs the browser an unwinding and rewinding of the run: the page looks only for
-  // what changes something (the ticks the program counts, a held key's repeat, the turns of
-  // blinking text) and for its events.
-  const uint64_t sleep = frontend::sleep_until_due(
-      t, session.typematic, frontend::ticks_wanted(pc::machine, session.ended), session.ticks,
-      frontend::text_blinks(pc::machine), pc::machine.display, longest_sleep);
-  page_wait(static_cast<double>(std::max<uint64_t>(sleep, 1000)) / 1000.0);
+  if (look.acted || session.run_again) return;
+  page_wait(static_cast<double>(std::max<uint64_t>(look.sleep, 1000)) / 1000.0);
 }
 
 void on_activity() {
-  session.changed = true;
-  session.in_wait = false;
+  frontend::note_activity(session.run);
 }
 
 void on_idle() {
-  if (!session.in_wait) {
-    session.in_wait = true;
+  if (frontend::wait_begins(session.run)) {
     show_screen();
     tell_screen_text();
     ++session.waits;
   }
-  step();
+  look_and_wait();
   if (session.run_again) pc::abort_run(restart_code);
 }
 
@@ -247,12 +225,11 @@ void run_once() {
   pc::machine.host = pc::Host{};
   if (session.run_again) return;
 
-  session.ended = true;
+  frontend::end_run(session.run);
   session.exit_code = exit_code;
-  frontend::typematic_stop(session.typematic);
   show_screen();
   tell_screen_text();
-  while (!session.run_again) step();
+  while (!session.run_again) look_and_wait();
 }
 
 }  // namespace

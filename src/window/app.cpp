@@ -14,11 +14,9 @@
 
 #include "frontend/display_picture.h"
 #include "frontend/pc_keyboard.h"
+#include "frontend/real_time.h"
 #include "frontend/screen_image.h"
-#include "frontend/timing.h"
 #include "hosted/command_line.h"
-#include "hosted/file_io.h"
-#include "hosted/version.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "window/display.h"
@@ -40,13 +38,8 @@ constexpr uint64_t longest_sleep = 10000000;
 
 struct Session {
   Clock::time_point start;
-  uint64_t ticks = 0;  // timer ticks given to the machine so far
-  frontend::Typematic typematic;
-  bool in_wait = false;  // the program is waiting and the screen has been shown for this wait
-  bool changed = true;   // the screen changed since it was last shown
-  bool blink_on = true;
+  frontend::RealTimeRun run;
   bool closed = false;     // the user closed the window
-  bool ended = false;      // the program has ended: the window holds its last screen
   bool dismissed = false;  // a key was pressed after the end
   Uint32 ended_at = 0;     // SDL's time of the end, in milliseconds
   std::string dump_dir;
@@ -65,15 +58,11 @@ uint64_t now() {
       std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
 
-bool text_mode() {
-  return !pc::shows_graphics(pc::machine);
-}
-
 // Shows the screen if it looks different from what the window shows: a blink turn over text
 // without blinking cells, say, draws nothing.
 void show_screen() {
-  frontend::display_picture(pc::machine, picture, session.blink_on);
-  session.changed = false;
+  frontend::display_picture(pc::machine, picture, session.run.blink_on);
+  session.run.changed = false;
   if (anything_shown && picture.width == shown.width && picture.pixels == shown.pixels) return;
   shown = picture;
   anything_shown = true;
@@ -92,17 +81,14 @@ void dump() {
 void key_down(const SDL_KeyboardEvent& event, uint64_t t) {
   if (event.repeat) return;  // the host's own repeat: the PC's comes from the typematic
   const int key_usage = event.keysym.scancode;
-  if (session.ended) {
+  if (session.run.ended) {
     // Only a key pressed after the end: one typed ahead during the run's last steps is no
     // answer to the last screen.
     const bool after_end = static_cast<Sint32>(event.timestamp - session.ended_at) >= 0;
     if (after_end && !frontend::is_modifier_or_lock(key_usage)) session.dismissed = true;
     return;
   }
-  const frontend::PcKey key = frontend::pc_key(key_usage, modifiers_of(event.keysym.mod));
-  if (key.effect == frontend::KeyEffect::none) return;
-  frontend::press(key);
-  if (frontend::key_repeats(key_usage)) frontend::typematic_press(session.typematic, key_usage, t);
+  frontend::key_down(session.run, key_usage, modifiers_of(event.keysym.mod), t);
 }
 
 // Takes the host's events; true when one of them did something.
@@ -128,7 +114,7 @@ bool take_events(uint64_t t) {
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // The key-up will go elsewhere: stop the repeat now.
-            frontend::typematic_stop(session.typematic);
+            frontend::typematic_stop(session.run.typematic);
             break;
           default:
             break;
@@ -139,7 +125,7 @@ bool take_events(uint64_t t) {
         acted = true;
         break;
       case SDL_KEYUP:
-        frontend::typematic_release(session.typematic, event.key.keysym.scancode);
+        frontend::typematic_release(session.run.typematic, event.key.keysym.scancode);
         break;
       default:
         break;
@@ -148,43 +134,28 @@ bool take_events(uint64_t t) {
   return acted;
 }
 
-// One look at the host: its events, the machine's time and the held key brought up to now, the
-// screen shown if it changed. When none of that did anything and may_sleep, sleeps until the
+// One look at the host: its events, then the machine brought up to now and the screen shown if
+// it changed (frontend::look). When none of that did anything and may_sleep, sleeps until the
 // next tick, repeat or blink is due, or an event comes.
-void step(bool may_sleep) {
+void look_and_sleep(bool may_sleep) {
   const uint64_t t = now();
-  bool acted = take_events(t);
-  if (!session.ended &&
-      frontend::catch_up(t, session.ticks, session.typematic, modifiers_of(SDL_GetModState())))
-    acted = true;
-  if (frontend::blink_turned(t, pc::machine.display, session.blink_on) && text_mode())
-    session.changed = true;
-  if (session.changed) {
-    show_screen();
-    acted = true;
-  }
-  if (acted || !may_sleep) return;
-
-  // Waking costs a round of SDL's event pumping: the window wakes only for what changes
-  // something (the ticks the program counts, a held key's repeat, the turns of blinking text).
-  const uint64_t sleep = frontend::sleep_until_due(
-      t, session.typematic, frontend::ticks_wanted(pc::machine, session.ended), session.ticks,
-      frontend::text_blinks(pc::machine), pc::machine.display, longest_sleep);
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<uint64_t>(1, (sleep + 999) / 1000)));
+  const bool events_acted = take_events(t);
+  const frontend::Look look = frontend::look(
+      session.run, t, events_acted, modifiers_of(SDL_GetModState()), &show_screen, longest_sleep);
+  if (look.acted || !may_sleep) return;
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<uint64_t>(1, (look.sleep + 999) / 1000)));
 }
 
 void on_activity() {
-  session.changed = true;
-  session.in_wait = false;
+  frontend::note_activity(session.run);
 }
 
 void on_idle() {
-  if (!session.in_wait) {
-    session.in_wait = true;
+  if (frontend::wait_begins(session.run)) {
     show_screen();
     dump();
   }
-  step(true);
+  look_and_sleep(true);
   if (session.closed || session.dump_failed) pc::abort_run(closed_exit_code);
 }
 
@@ -193,25 +164,10 @@ void on_idle() {
 int run_window(int argc, char** argv) {
   Options options;
   std::string error;
-  const auto refuse = [&] {
-    std::cerr << "veldranox-window: " << error << "\n";
-    return usage_exit_code;
-  };
-  switch (parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    case Parsed::help:
-      if (!hosted::write_standard_output(std::string(usage_text) + frontend::machine_options_help,
-                                         error))
-        return refuse();
-      return 0;
-    case Parsed::version:
-      if (!hosted::write_standard_output(hosted::version_line("veldranox-window") + "\n", error))
-        return refuse();
-      return 0;
-    case Parsed::bad:
-      return refuse();
-    case Parsed::run:
-      break;
-  }
+  hosted::answer_command_line(
+      parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error),
+      "veldranox-window", std::string(usage_text) + frontend::machine_options_help, error,
+      usage_exit_code);
   if (!open_display(options, error)) {
     std::cerr << "veldranox-window: no display to open the window on (" << error << ")\n";
     return usage_exit_code;
@@ -234,13 +190,12 @@ int run_window(int argc, char** argv) {
   } else {
     // As DOS leaves the last screen standing: hold it until a key or the window's close.
     set_exit_code_if_lost(exit_code);
-    session.ended = true;
+    frontend::end_run(session.run);
     session.ended_at = SDL_GetTicks();
-    frontend::typematic_stop(session.typematic);
     set_title(ended_title);
     show_screen();
     dump();
-    while (!session.closed && !session.dismissed && !session.dump_failed) step(true);
+    while (!session.closed && !session.dismissed && !session.dump_failed) look_and_sleep(true);
     if (session.dump_failed) exit_code = usage_exit_code;
   }
   close_display();

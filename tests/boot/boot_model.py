@@ -26,7 +26,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-from real_mode import REFUSAL, machine, unicorn, watch, x86  # noqa: E402
+from real_mode import REFUSAL, machine, take_interrupt, unicorn, watch, x86  # noqa: E402
 
 END_LINE = b"Remove the disk and press a key to restart.\r\n"
 STEP_LIMIT = 3_000_000
@@ -166,15 +166,7 @@ def boot(image, model, port_e9, keys=(), drive=None, memory_kib=None, reset_line
 
     def dispatch(number):
         """The real-mode interrupt, through the vector, to the layer."""
-        sp = (reg("sp") - 6) & 0xFFFF
-        frame = reg("ip").to_bytes(2, "little") + reg("cs").to_bytes(2, "little") + \
-            (reg("flags") & 0xFFFF).to_bytes(2, "little")
-        uc.mem_write(reg("ss") * 16 + sp, frame)
-        uc.reg_write(REGS["sp"], sp)
-        set_flag(0x0200, False)
-        vector = int.from_bytes(uc.mem_read(4 * number, 4), "little")
-        uc.reg_write(REGS["cs"], vector >> 16)
-        uc.reg_write(REGS["ip"], vector & 0xFFFF)
+        take_interrupt(uc, number)
 
     def on_interrupt(uc, number, _):
         ah, al = reg("ax") >> 8, reg("ax") & 0xFF

@@ -79,6 +79,10 @@ class Qemu:
         self.trace_path = os.path.join(work, "trace.txt")
         self.events = []
         drive = [word.format(path=path) for word in self.MEDIA[medium]]
+        # The floppy controller's commands, as the program's bytes on its data port.
+        self.fdc_path = os.path.join(work, "fdc.log")
+        if medium.startswith("floppy"):
+            drive += ["-trace", "fdc_ioport_write", "-D", self.fdc_path]
         # No -no-reboot: the layer's restart resets the machine, which QEMU reports (RESET).
         self.process = subprocess.Popen(
             ["qemu-system-i386", "-nodefaults", "-vga", "std", "-display", "none",
@@ -108,6 +112,29 @@ class Qemu:
                 return answer["return"]
             if "error" in answer:
                 raise RuntimeError(f"{execute}: {answer['error']}")
+
+    # The bytes that follow each command byte of the floppy controller (by its low 5 bits).
+    FDC_PARAMETERS = {0x02: 8, 0x03: 2, 0x04: 1, 0x05: 8, 0x06: 8, 0x07: 1, 0x08: 0, 0x0A: 1, 0x0C: 8,
+                      0x0D: 5, 0x0E: 0, 0x0F: 2, 0x10: 0, 0x12: 1, 0x13: 3, 0x14: 0, 0x18: 0}
+
+    def floppy_reads(self):
+        """The READ DATA commands given to the floppy controller so far, each as its cylinder,
+        head, first sector and last sector (EOT)."""
+        reads, left, command = [], 0, None
+        with contextlib.suppress(FileNotFoundError):
+            for line in open(self.fdc_path):
+                found = re.search(r"write reg 0x05 val 0x([0-9a-f]+)", line)
+                if not found:
+                    continue
+                value = int(found.group(1), 16)
+                if left:
+                    command.append(value)
+                    left -= 1
+                    continue
+                left, command = self.FDC_PARAMETERS.get(value & 0x1F, 0), [value]
+                if value & 0x1F == 0x06:
+                    reads.append(command)
+        return [(c[2], c[3], c[4], c[6]) for c in reads if len(c) == 9]
 
     def resets(self):
         """How many times the machine was reset (QMP's RESET events so far)."""
@@ -401,6 +428,13 @@ def run(machine, emulator, work, sim, branch, name, program, medium):
         return
     report(f"{name}: the disk read as its drive addresses it", GEOMETRY[medium] + "\n" in machine.trace(),
            machine.trace())
+    if emulator == "qemu" and medium.startswith("floppy"):
+        # One sector a call took 56 commands to the banner; by track it is a handful.
+        reads = machine.floppy_reads()
+        print(f"      {name}: {len(reads)} READ DATA commands to the banner (cylinder, head, sectors): "
+              + ", ".join(f"{c}/{h}/{first}-{last}" for c, h, first, last in reads))
+        report(f"{name}: the banner after a handful of READ DATA commands to the floppy controller (16 at most)",
+               0 < len(reads) <= 16, str(reads))
     data = open(program, "rb").read()
     loaded = f"boot: VELDRNX.COM {len(data):04X} bytes, CRC-32 {zlib.crc32(data):08X}"
     report(f"{name}: the program run is the file's bytes", loaded in machine.trace(), machine.trace())

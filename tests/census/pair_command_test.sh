@@ -44,6 +44,42 @@ expect "the trace: the missing cell at step 8" \
 "$census" --trace 4195835/3145727 --divider correct >out 2>err
 expect "the correct trace: +2 at step 8" "$(grep '^step  8' out | cut -d, -f1-2)" "step  8: row +31, digit +2"
 
+# The unit's exceptions and the operands' edges, one row a case: the census's arguments, the line
+# (its first two words), and what follows them. Typed from hand calculation: 1/3 is 0.AAAA...
+# in hex, so 64 bits round up to ...AAAB (C1) and 53 bits down, 24 bits up; 2^16000 / 2^-1000 =
+# 2^17000, beyond the extended range by 33383 - 32766, wrapped by 24576 to exponent field 2267h;
+# 2^-17000 likewise below, 5D97h; x / 0 is ZE and an infinity, and storing an infinity raises
+# nothing; 0x1.0000000000000002p0 is 1 + 2^-63, 64 significant bits in 17 digits. The flawed
+# trace of Coe's pair: the missing cell at step 8 takes 16 x 4^-9 = 2^-14 off the dividend, so
+# its quotient is floor((4195835 x 2^41 - 2^49) x 2^66 / (3145727 x 2^42)) and the correct one
+# floor(4195835 x 2^41 x 2^66 / (3145727 x 2^42)), both worked out in Python's integers.
+while IFS='|' read -r name args start want; do
+  [ -z "$name" ] && continue
+  # shellcheck disable=SC2086 # the arguments are words
+  "$census" $args >out 2>err
+  got=$(grep "^$start" out | head -n 1)
+  got=${got#"$start"}
+  [ "$start" == "end: " ] && got=${got#*; }  # the remainder's words are the unit tests' business
+  expect "$name" "$got" "$want"
+done <<'CASES'
+PE unmasked: the extended line as it is|--pair 1/3 --control-word 035F|correct extended |0.333333333333333333342 0x3FFDAAAAAAAAAAAAAAAB PE C1 (PE unmasked: the quotient is delivered, then the handler runs)
+PE unmasked: the double is stored|--pair 1/3 --control-word 035F|correct double   |0.33333333333333331 0x3FD5555555555555 PE
+PE unmasked: the single is stored|--pair 1/3 --control-word 035F|flawed  single   |0.333333343 0x3EAAAAAB PE C1
+OE unmasked: wrapped for the handler|--pair 0x1p16000/0x1p-1000 --control-word 0377|correct extended |2.49317549525540552823e-2281 0x22678000000000000000 OE (OE unmasked: the exponent wrapped by 24576, for the handler)
+OE unmasked: no store follows|--pair 0x1p16000/0x1p-1000 --control-word 0377|correct double|
+UE unmasked: wrapped for the handler|--pair 0x1p-16000/0x1p1000 --control-word 036F|flawed  extended |4.01094909645563535724e+2280 0x5D978000000000000000 UE (UE unmasked: the exponent wrapped by 24576, for the handler)
+ZE masked: an infinity|--pair 1/0|correct extended |inf 0x7FFF8000000000000000 ZE
+ZE masked: stored as it is|--pair -1/0|flawed  double   |-inf 0xFFF0000000000000 -
+ZE masked: single|--pair 1/0x0p0|correct single   |inf 0x7F800000 -
+ZE unmasked: nothing stored|--pair 1/0 --control-word 037B|correct extended |no result: ZE unmasked, the handler runs and ST(0) keeps the dividend
+ZE unmasked: no store follows|--pair 1/0 --control-word 037B|correct double|
+0/0 masked: the indefinite|--pair 0/0|correct extended |-nan 0xFFFFC000000000000000 IE
+a 64-bit hex fraction|--pair 0x1.0000000000000002p0/1|dividend |1.00000000000000000011 0x3FFF8000000000000001
+leading zeros are no bits|--pair 0x000000000000000000001.8p0/1|dividend |1.5 0x3FFFC000000000000000
+the flawed trace ends on its own quotient|--trace 4195835/3145727|end: |quotient 0x2AADFD8E4A9DA18DF (not a x 2^66 / b, which is 0x2AAEA838F8D6852F2 rounded down)
+the correct trace ends on the floor|--trace 4195835/3145727 --divider correct|end: |quotient 0x2AAEA838F8D6852F2 (a x 2^66 / b, rounded down)
+CASES
+
 # The examples in docs/fdiv-model.md, each command's output as the page shows it.
 docs_examples() {
   local doc="$docs/fdiv-model.md" command="" expected="" line
@@ -87,7 +123,7 @@ refused() {  # NAME, words the message must have, then the census's arguments
 }
 refused "1e400 refused" "beyond the double's range" --pair 1e400/3
 refused "1e-400 refused alike" "below the double's range" --pair 1e-400/3
-refused "a zero divisor" "the divisor is zero" --pair 1/0x0p0
+refused "a zero divisor has no steps" "finite, non-zero" --trace 1/0x0p0
 refused "no slash" "wants X/Y" --pair 1
 refused "precision 32" "--precision wants 24, 53 or 64" --pair 1/3 --precision 32
 refused "rounding even" "--rounding wants nearest" --pair 1/3 --rounding even
@@ -99,5 +135,6 @@ refused "an unnormal zero dividend has no steps" "finite, non-zero" --trace 0x40
 refused "an unnormal zero divisor has no steps" "finite, non-zero" --trace 3/0x40000000000000000000
 refused "FIDIV's integer" "the divisor must be a 32-bit integer" --pair 1/2.5 --form fidiv
 refused "FIDIVR's integer, in 32 bits" "the dividend must be a 32-bit integer" --pair 2147483648/3 --form fidivr
+refused "65 significant bits" "more than 64 significant bits" --pair 0x1.0000000000000001p0/1
 refused "an unknown form" "--form wants fdiv, fdivr, fidiv or fidivr" --pair 1/3 --form fdivp
 finish

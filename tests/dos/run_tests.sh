@@ -10,8 +10,15 @@
 # python3; the keyed runs also need Xvfb and xdotool (skipped, and counted as failed, without
 # them). Every DOSBox run is bounded by `timeout`. Ends with "N passed, M failed"; the exit status
 # is non-zero when anything failed. Set DOS_TESTS_KEEP=1 to keep the work folder, and
-# DOS_TESTS_PART=headless or keyed to run only that part.
+# DOS_TESTS_PART to run only one part: headless (every run without keys), keyed (every keyed run),
+# or one group of keyed runs, each with its own X display and DOSBox, so that the parts can run
+# side by side: keyed-fpu (the VGA's run, without an x87, with NO87), keyed-display (the EGA, the
+# CGA, 50 rows), keyed-flawed (the flawed copy's runs) or keyed-boot (DOSBox's boot of the floppy).
 set -u
+case "${DOS_TESTS_PART:-all}" in
+  all | headless | keyed | keyed-fpu | keyed-display | keyed-flawed | keyed-boot) ;;
+  *) echo "run_tests.sh: DOS_TESTS_PART is all, headless, keyed or keyed-fpu, -display, -flawed, -boot, not '$DOS_TESTS_PART'" >&2; exit 2 ;;
+esac
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: run_tests.sh BUILD_DIR}" && pwd)
@@ -129,7 +136,7 @@ EOF
 mask_address_text() { sed -E 's/at address [0-9A-F]{4}:[0-9A-F]{4}/at address SSSS:OOOO/' "$1" > "$2"; }
 
 # --- Without keys -------------------------------------------------------------------------------
-if [ "${DOS_TESTS_PART:-all}" != keyed ]; then
+if [ "${DOS_TESTS_PART:-all}" = all ] || [ "${DOS_TESTS_PART}" = headless ]; then
 
 echo "== the build"
 # -march=i386 should see to it; the suite's DOSBox runs as a 386 as well.
@@ -314,7 +321,12 @@ expect "CGA, standard output redirected: the report goes with it" \
 fi
 
 # --- Keyed runs under Xvfb ------------------------------------------------------------------------
-if [ "${DOS_TESTS_PART:-all}" != headless ]; then
+# keyed_part GROUP: whether DOS_TESTS_PART asks for that group of keyed runs.
+keyed_part() {
+  case "${DOS_TESTS_PART:-all}" in all | keyed | "keyed-$1") return 0 ;; *) return 1 ;; esac
+}
+
+if keyed_part fpu || keyed_part display || keyed_part flawed || keyed_part boot; then
 
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   fail "keyed runs" "Xvfb and xdotool are needed for them"
@@ -346,9 +358,11 @@ EOF
 # comparison answers Flawed. Exactly one place in the file holds the double, and nothing else
 # changes.
 flawed_program=$work/FLAWED.COM
-"${check[@]}" flawed "$program" "$flawed_program" > "$work/flawed.txt" 2>&1
-expect "flawed copy: the held quotient found once and replaced, the rest unchanged" \
-  "$([ -f "$flawed_program" ] && echo made || cat "$work/flawed.txt")" made
+if keyed_part flawed || keyed_part boot; then
+  "${check[@]}" flawed "$program" "$flawed_program" > "$work/flawed.txt" 2>&1
+  expect "flawed copy: the held quotient found once and replaced, the rest unchanged" \
+    "$([ -f "$flawed_program" ] && echo made || cat "$work/flawed.txt")" made
+fi
 
 # The DOSBox window as it is now: SDL may open a new one when the video mode changes.
 press() {
@@ -644,23 +658,32 @@ keyed_boot() {
 }
 
 echo "== keyed runs in a DOSBox window"
-keyed_run vga svga_s3 "" normal
-expect "keyed vga: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
-keyed_run ega ega "" normal --display ega
-keyed_run nofpu svga_s3 "-nofpu" normal --fpu none
-expect "keyed nofpu: no x87 instruction in the whole run" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 0273"
-printf 'NO87=\r\n' > "$work/env-no87.txt"
-keyed_run no87 svga_s3 "-env ENV.TXT" normal --env "NO87="
-expect "keyed NO87: no x87 instruction in the whole run" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 0273"
-keyed_cga
-keyed_run flawed svga_s3 "" flawed --fpu flawed
-expect "keyed flawed: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
-# Started in 40 columns (the flawed copy, for its pages): the banner wraps there, the pages are in
-# screen mode 0, 80x25, the end puts mode 1 back (blank, as a mode set leaves it). Started in 50 rows: the same, with 80x50 put back.
-end_shape="01h 40x25" keyed_run forty svga_s3 "-mode 1" flawed --fpu flawed --start-mode 1
-end_shape="03h 80x50" end_blank=1 keyed_run fifty svga_s3 "-mode 3 -rows50" normal
-keyed_boot normal
-keyed_boot flawed
+if keyed_part fpu; then
+  keyed_run vga svga_s3 "" normal
+  expect "keyed vga: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
+  keyed_run nofpu svga_s3 "-nofpu" normal --fpu none
+  expect "keyed nofpu: no x87 instruction in the whole run" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 0273"
+  printf 'NO87=\r\n' > "$work/env-no87.txt"
+  keyed_run no87 svga_s3 "-env ENV.TXT" normal --env "NO87="
+  expect "keyed NO87: no x87 instruction in the whole run" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 0273"
+fi
+if keyed_part display; then
+  keyed_run ega ega "" normal --display ega
+  keyed_cga
+  # Started in 50 rows: the end puts 80x50 back (blank, as a mode set leaves it).
+  end_shape="03h 80x50" end_blank=1 keyed_run fifty svga_s3 "-mode 3 -rows50" normal
+fi
+if keyed_part flawed; then
+  keyed_run flawed svga_s3 "" flawed --fpu flawed
+  expect "keyed flawed: the x87 ran the probe and was reinitialised" "$(report_line "$(cat "$work/last-keyed")/RUN.REP" control)" "control 0273 037F"
+  # Started in 40 columns (the flawed copy, for its pages): the banner wraps there, the pages are
+  # in screen mode 0, 80x25, the end puts mode 1 back.
+  end_shape="01h 40x25" keyed_run forty svga_s3 "-mode 1" flawed --fpu flawed --start-mode 1
+fi
+if keyed_part boot; then
+  keyed_boot normal
+  keyed_boot flawed
+fi
 
 fi
 

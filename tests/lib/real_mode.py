@@ -45,6 +45,22 @@ def pushed_flags(word, model):
     return word
 
 
+def take_interrupt(uc, number, ip=None):
+    """The processor's real-mode interrupt: FLAGS, CS and IP (ip, or the current one) pushed,
+    IF cleared, on through the vector."""
+    def reg(name):
+        return uc.reg_read(getattr(x86, f"UC_X86_REG_{name}"))
+    sp = (reg("SP") - 6) & 0xFFFF
+    frame = (reg("IP") if ip is None else ip).to_bytes(2, "little") + \
+        reg("CS").to_bytes(2, "little") + (reg("FLAGS") & 0xFFFF).to_bytes(2, "little")
+    uc.mem_write(reg("SS") * 16 + sp, frame)
+    uc.reg_write(x86.UC_X86_REG_SP, sp)
+    uc.reg_write(x86.UC_X86_REG_FLAGS, reg("FLAGS") & ~0x0200)
+    vector = int.from_bytes(uc.mem_read(4 * number, 4), "little")
+    uc.reg_write(x86.UC_X86_REG_CS, vector >> 16)
+    uc.reg_write(x86.UC_X86_REG_IP, vector & 0xFFFF)
+
+
 def machine():
     """A CPU model in real mode with the first megabyte mapped."""
     uc = unicorn.Uc(unicorn.UC_ARCH_X86, unicorn.UC_MODE_16)

@@ -174,7 +174,8 @@ TEST(BiosKeystrokes, EveryKeyOfTheTableThatQueuesAKeystrokeIsListedHere) {
   // The lists cover the table: no key of it gives a keystroke the lists above do not hold.
   for (const frontend::key_table::Row& row : frontend::key_table::rows()) {
     // The 102nd key (scan code 56h, beside the left Shift) has no row in the US lists.
-    if (row.kind == frontend::key_table::Kind::bare ||
+    if (row.kind == frontend::key_table::Kind::modifier ||
+        row.kind == frontend::key_table::Kind::bare ||
         row.kind == frontend::key_table::Kind::no_repeat || row.usage == usage::non_us_backslash)
       continue;
     bool listed = false;

@@ -68,7 +68,7 @@ TEST(CensusEngine, SlicesMatchBruteForce) {
 }
 
 // The census's own count of a pair, by hand: Coe's pair in single precision.
-TEST(CensusEngine, CoesPairIsAccurateToFourteenBits) {
+TEST(CensusEngine, Pair4195835By3145727IsAccurateToFourteenBits) {
   const census::Pair p = census::classify(0x800BF6, 0xBFFFFC);
   EXPECT_TRUE(p.wrong_extended && p.wrong_double && p.wrong_single);
   // Relative error of 1.3337390689020375894 against 4195835/3145727: 6.1014e-5, below 2^-14.

@@ -11,6 +11,27 @@
 #include "census/scan.h"
 #include "census_tally_check.h"
 
+namespace census {
+
+// The build's name in the tests' names and messages.
+std::string build_name(ScanBuild build) {
+  switch (build) {
+    case ScanBuild::avx512:
+      return "avx512";
+    case ScanBuild::avx2:
+      return "avx2";
+    case ScanBuild::plain:
+      break;
+  }
+  return "plain";
+}
+
+void PrintTo(ScanBuild build, std::ostream* out) {
+  *out << build_name(build);
+}
+
+}  // namespace census
+
 namespace {
 
 using census::Pair;
@@ -110,15 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, CensusScan,
                          ::testing::Values(census::ScanBuild::avx512, census::ScanBuild::avx2,
                                            census::ScanBuild::plain),
                          [](const ::testing::TestParamInfo<census::ScanBuild>& info) {
-                           switch (info.param) {
-                             case census::ScanBuild::avx512:
-                               return std::string("avx512");
-                             case census::ScanBuild::avx2:
-                               return std::string("avx2");
-                             case census::ScanBuild::plain:
-                               break;
-                           }
-                           return std::string("plain");
+                           return census::build_name(info.param);
                          });
 
 }  // namespace

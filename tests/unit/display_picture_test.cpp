@@ -10,7 +10,7 @@
 
 namespace {
 
-class DisplayPictureTest : public ::testing::Test {
+class DisplayPicture : public ::testing::Test {
  protected:
   void SetUp() override { m = std::make_unique<pc::Machine>(); }
 
@@ -26,7 +26,7 @@ class DisplayPictureTest : public ::testing::Test {
   frontend::DisplayPicture picture;
 };
 
-TEST_F(DisplayPictureTest, SizesPerDisplayAndMode) {
+TEST_F(DisplayPicture, SizesPerDisplayAndMode) {
   const struct {
     pc::Display display;
     platform::VideoMode mode;
@@ -74,7 +74,7 @@ constexpr const char* vga_a[16] = {
 };
 // clang-format on
 
-TEST_F(DisplayPictureTest, VgaTextCellHoldsTheGlyphInItsColours) {
+TEST_F(DisplayPicture, VgaTextCellHoldsTheGlyphInItsColours) {
   put(3, 5, 'A', 0x1E);  // yellow on blue
   frontend::display_picture(*m, picture);
   for (int y = 0; y < 16; ++y) {
@@ -87,7 +87,7 @@ TEST_F(DisplayPictureTest, VgaTextCellHoldsTheGlyphInItsColours) {
   EXPECT_EQ(at(6 * 9, 3 * 16 + 6), 0);
 }
 
-TEST_F(DisplayPictureTest, NinthColumnRepeatsTheEighthOnlyForLineCharacters) {
+TEST_F(DisplayPicture, NinthColumnRepeatsTheEighthOnlyForLineCharacters) {
   const struct {
     uint8_t character;
     bool repeats;
@@ -121,7 +121,7 @@ TEST_F(DisplayPictureTest, NinthColumnRepeatsTheEighthOnlyForLineCharacters) {
   EXPECT_EQ(lit_rows, 1);
 }
 
-TEST_F(DisplayPictureTest, EgaAndCgaCellsHaveNoNinthColumn) {
+TEST_F(DisplayPicture, EgaAndCgaCellsHaveNoNinthColumn) {
   const struct {
     pc::Display display;
     int height;
@@ -138,7 +138,7 @@ TEST_F(DisplayPictureTest, EgaAndCgaCellsHaveNoNinthColumn) {
   }
 }
 
-TEST_F(DisplayPictureTest, EgaTextUsesTheFourteenRowFont) {
+TEST_F(DisplayPicture, EgaTextUsesTheFourteenRowFont) {
   m->display = pc::Display::ega;
   put(24, 79, 'g', 0x4F);  // white on red, in the last cell
   frontend::display_picture(*m, picture);
@@ -177,7 +177,7 @@ constexpr const char* mono_cells[14] = {
 };
 // clang-format on
 
-TEST_F(DisplayPictureTest, MonochromeShowsIntensitiesUnderlineAndReverseVideoNoColour) {
+TEST_F(DisplayPicture, MonochromeShowsIntensitiesUnderlineAndReverseVideoNoColour) {
   m->display = pc::Display::mono;
   const struct {
     uint8_t character, attribute;
@@ -196,7 +196,7 @@ TEST_F(DisplayPictureTest, MonochromeShowsIntensitiesUnderlineAndReverseVideoNoC
   }
 }
 
-TEST_F(DisplayPictureTest, VgaGraphicsShowEachRowTwiceOthersOnce) {
+TEST_F(DisplayPicture, VgaGraphicsShowEachRowTwiceOthersOnce) {
   m->video_mode = platform::VideoMode::graphics_640x200;
   for (int y = 0; y < pc::screen_height; ++y)
     for (int x = 0; x < pc::screen_width; ++x) m->pixels[y][x] = (x * 5 + y * 3) % 16;
@@ -211,7 +211,7 @@ TEST_F(DisplayPictureTest, VgaGraphicsShowEachRowTwiceOthersOnce) {
   }
 }
 
-TEST_F(DisplayPictureTest, BlinkingCellsShowOnlyTheirBackgroundInTheOffPhase) {
+TEST_F(DisplayPicture, BlinkingCellsShowOnlyTheirBackgroundInTheOffPhase) {
   put(10, 20, 0xDB, 0x9C);  // a blinking light red block on blue
   put(10, 21, 0xDB, 0x1C);  // steady
   frontend::display_picture(*m, picture, false);

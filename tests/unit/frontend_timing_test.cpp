@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint64_t second = 1000000;
 
-TEST(WindowTiming, TicksComeAtTheTimersRate) {
+TEST(FrontendTiming, TicksComeAtTheTimersRate) {
   EXPECT_EQ(frontend::ticks_by(0), 0u);
   for (uint64_t n : {1ull, 2ull, 18ull, 19ull, 73ull, 1000ull, 182065ull, 65536ull * 24}) {
     const uint64_t at = frontend::tick_time(n);
@@ -21,7 +21,7 @@ TEST(WindowTiming, TicksComeAtTheTimersRate) {
   EXPECT_NEAR(static_cast<double>(frontend::ticks_by(86400 * second)), 1573040.0, 1.0);
 }
 
-TEST(WindowTiming, HeldKeyRepeatsAfterHalfASecondThenElevenTimesASecond) {
+TEST(FrontendTiming, HeldKeyRepeatsAfterHalfASecondThenElevenTimesASecond) {
   frontend::Typematic t;
   EXPECT_EQ(frontend::typematic_next(t), frontend::never);
   const uint64_t pressed = 3 * second + 123;
@@ -35,7 +35,7 @@ TEST(WindowTiming, HeldKeyRepeatsAfterHalfASecondThenElevenTimesASecond) {
   EXPECT_EQ(frontend::typematic_take_due(t, next - 1), 0u);
 }
 
-TEST(WindowTiming, OnlyTheLastKeyPressedRepeatsUntilItIsReleased) {
+TEST(FrontendTiming, OnlyTheLastKeyPressedRepeatsUntilItIsReleased) {
   frontend::Typematic t;
   frontend::typematic_press(t, 4, 0);
   frontend::typematic_press(t, 5, second);  // the second key takes the repeat over, anew
@@ -51,7 +51,7 @@ TEST(WindowTiming, OnlyTheLastKeyPressedRepeatsUntilItIsReleased) {
   EXPECT_EQ(frontend::typematic_next(t), frontend::never);
 }
 
-TEST(WindowTiming, BlinkingTextShowsSixteenFramesAndHidesSixteen) {
+TEST(FrontendTiming, BlinkingTextShowsSixteenFramesAndHidesSixteen) {
   struct Rate {
     pc::Display display;
     double hertz;
@@ -81,7 +81,7 @@ TEST(WindowTiming, BlinkingTextShowsSixteenFramesAndHidesSixteen) {
 
 // The first tick comes at 10^10 / 182065 us (54926, rounded up), the VGA's first blink turn
 // after 16 frames at 70.086 Hz (228291 us), a held key's first repeat after half a second.
-TEST(WindowTiming, SleepLastsUntilTheFirstThingDue) {
+TEST(FrontendTiming, SleepLastsUntilTheFirstThingDue) {
   struct Case {
     bool running;
     bool text_screen;
@@ -107,7 +107,7 @@ TEST(WindowTiming, SleepLastsUntilTheFirstThingDue) {
   EXPECT_EQ(frontend::sleep_until_due(0, held, false, 0, false, pc::Display::vga, 700000), 500000u);
 }
 
-TEST(WindowTiming, AWaitWakesOnlyForTheTicksCountedAndTextThatBlinks) {
+TEST(FrontendTiming, AWaitWakesOnlyForTheTicksCountedAndTextThatBlinks) {
   // The run's own waits: at the banner nothing counts the ticks yet and nothing blinks; at the
   // flawed verdict's first page the warning line blinks; after the chart's first pause the ticks
   // count.

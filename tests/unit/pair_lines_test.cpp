@@ -147,10 +147,11 @@ TEST(PairLines, TheTwoDividersDifferInTheBitsAndTheDigits) {
   EXPECT_EQ(correct[1].substr(0, 18), flawed[1].substr(0, 18));
   EXPECT_NE(correct[0], flawed[0]);
 
-  const std::string coe = lines_of("4195835", "3145727", 0x1332);
-  EXPECT_EQ(fields(coe, "correct double ")[1], "0x3FF557541C7C6B43");
-  EXPECT_EQ(fields(coe, "flawed  double ")[1], "0x3FF556FEC7254ED1");
-  EXPECT_EQ(fields(coe, "flawed  extended ")[0].substr(0, 20), "1.333739068902037589");
+  const std::string pair_4195835_3145727 = lines_of("4195835", "3145727", 0x1332);
+  EXPECT_EQ(fields(pair_4195835_3145727, "correct double ")[1], "0x3FF557541C7C6B43");
+  EXPECT_EQ(fields(pair_4195835_3145727, "flawed  double ")[1], "0x3FF556FEC7254ED1");
+  EXPECT_EQ(fields(pair_4195835_3145727, "flawed  extended ")[0].substr(0, 20),
+            "1.333739068902037589");
 }
 
 // With the probe's control word an overflow is unmasked: the double store of 1e308 / 1e-308

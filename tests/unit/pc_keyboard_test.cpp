@@ -42,7 +42,7 @@ std::string terminal_keys(const std::string& bytes) {
   std::string out;
   for (const term::InputEvent& e : events) {
     if (!out.empty()) out += ' ';
-    out += e.kind == term::InputEvent::Kind::key ? hex({KeyEffect::keystroke, e.stroke}) : "?";
+    out += e.kind == term::InputEvent::Kind::key ? hex(e.key) : "?";
   }
   return out.empty() ? "down" : out;
 }

@@ -189,7 +189,7 @@ TEST(SrtDivider, CorrectTableDividesAsTheHostUnit) {
 // ---- The flawed table against flawed chips ----
 
 // Coe's pair, as published by Nicely: the quotient at extended precision and the classic check.
-TEST(SrtFlawed, CoesPairGivesThePublishedQuotient) {
+TEST(SrtFlawed, Pair4195835By3145727GivesThePublishedQuotient) {
   const long double x = 4195835;
   const long double y = 3145727;
   const long double q = flawed(x, y);
@@ -232,7 +232,7 @@ TEST(SrtFlawed, OtherPublishedQuotientsAreReproduced) {
 // Nicely's report of 30 October 1994: x * (1/x) = 0.999999996274709702 for x = 824633702441,
 // a similar error for most x from 824633702418 to 824633702449, and 1/(1/x) in double often
 // exactly 3072 above x.
-TEST(SrtFlawed, NicelysReciprocalsAreWrongAfterTheEighthDigit) {
+TEST(SrtFlawed, ReciprocalsNear824633702441AreWrongAfterTheEighthDigit) {
   const long double x = 824633702441.0L;
   EXPECT_EQ(printed("%.18Lf", x * flawed(1, x)), "0.999999996274709702");
   EXPECT_EQ(printed("%.18Lf", x * correct(1, x)), "1.000000000000000000");

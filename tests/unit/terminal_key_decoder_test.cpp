@@ -37,7 +37,7 @@ std::string describe(const std::vector<InputEvent>& events) {
     char text[16];
     switch (e.kind) {
       case InputEvent::Kind::key:
-        std::snprintf(text, sizeof text, "%02X:%02X", e.stroke.character, e.stroke.scan);
+        std::snprintf(text, sizeof text, "%02X:%02X", e.key.stroke.character, e.key.stroke.scan);
         out += text;
         break;
       case InputEvent::Kind::device_attributes:

@@ -399,6 +399,8 @@ CALCULATOR_PAIRS = [
     ("0x10", "0x1p-3"), (" 4195835", "3145727 "), ("958237248", "9436930"),
     ("0x1.8p3", "-0x3p-2"), ("0x4000C000000000000000", "0x3FFF8000000000000001"),
     ("0x7FFFC000000000000000", "3"),
+    # A zero divisor is ZE and 0 / 0 IE, a signalling NaN IE: taken, as the unit takes them.
+    ("1", "0"), ("-1", "-0.0"), ("0", "0"), ("1", "0x7FFFA000000000000000"),
 ]
 
 # Control word, precision, rounding: the page's choices, and the same as the census's options.
@@ -406,7 +408,8 @@ CALCULATOR_WORDS = [
     ("037F", "64", "nearest"), ("1332", "64", "nearest"), ("037F", "24", "up"),
     ("1332", "53", "zero"), ("037F", "53", "down"),
 ]
-WORD_PAIRS = [("4195835", "3145727"), ("1", "3"), ("1e308", "1e-308"), ("958237248", "9436930")]
+WORD_PAIRS = [("4195835", "3145727"), ("1", "3"), ("1e308", "1e-308"), ("958237248", "9436930"),
+              ("1", "0"), ("0", "0"), ("1", "0x7FFFA000000000000000")]
 
 
 def divide_on_page(page, x, y, word=("037F", "64", "nearest")):
@@ -453,8 +456,8 @@ def calculator(page, census):
         got = divide_on_page(page, x, y)
         check(got["lines"] == want, "calculator %s / %s: %r, census says %r" % (x, y, got["lines"], want))
         check(not got["dividend"] and not got["divisor"], "calculator %s / %s: no message" % (x, y))
-        finite = not x.startswith("0x7FFF")
-        if x == "0" or not finite:
+        no_division = {"0", "-0.0"} & {x, y} or any(v.startswith("0x7FFF") for v in (x, y))
+        if no_division:
             check(got["steps"] == [], "calculator %s / %s: no steps" % (x, y))
         else:
             trace = census_says(census, "--trace", operands).splitlines()
@@ -468,9 +471,9 @@ def calculator(page, census):
             check(got["lines"] == want, "calculator %s / %s under %s: %r, census says %r"
                   % (x, y, word, got["lines"], want))
     # Coe's pair reads the missing cell at step 8 (docs/fdiv-model.md); a sound pair reads none.
-    coe = divide_on_page(page, "4195835", "3145727")
-    check(coe["bad"] is not None and coe["bad"].startswith("step  8:"),
-          "calculator: Coe's pair marks step 8 (%r)" % coe["bad"])
+    pair_4195835 = divide_on_page(page, "4195835", "3145727")
+    check(pair_4195835["bad"] is not None and pair_4195835["bad"].startswith("step  8:"),
+          "calculator: 4195835 / 3145727 marks step 8 (%r)" % pair_4195835["bad"])
     check(divide_on_page(page, "1", "3")["bad"] is None, "calculator: 1 / 3 marks no step")
     known = page.b.evaluate("""(() => { const b = document.querySelector('button.pair'); b.click();
       return document.getElementById('quotients').textContent; })()""")
@@ -488,14 +491,35 @@ BAD_INPUT = [  # dividend, divisor, the field blamed, words its message must hav
     ("12x", "3", "dividend", FORMS),
     ("0x1.00000000000000001", "3", "dividend", "more than 64 significant bits"),
     ("4195835", "", "divisor", "empty"),
-    ("4195835", "0", "divisor", "zero"),
-    ("4195835", "-0.0", "divisor", "zero"),
     ("4195835", "inf", "divisor", FORMS),
     ("4195835", "3 4", "divisor", FORMS),
     ("4195835", "0x1p99999", "divisor", "beyond the extended range"),
     ("1" * 101, "3", "dividend", "longer than 100 characters"),
     ("4195835", "7" * 5000, "divisor", "longer than 100 characters"),
 ]
+
+
+def control_word_boxes(page):
+    """The control word box names the word the division runs under, whichever box changed."""
+    def choose(field, value):
+        return page.b.evaluate("""(() => { const f = document.getElementById(%s); f.value = %s;
+          f.dispatchEvent(new Event('change'));
+          const c = document.getElementById('control');
+          return {control: c.options[c.selectedIndex].textContent.replace(/\\s+/g, ' '),
+                  precision: document.getElementById('precision').value,
+                  rounding: document.getElementById('rounding').value}; })()""" % (json.dumps(field), json.dumps(value)))
+    choose("control", "1332")
+    choose("precision", "53")
+    got = choose("rounding", "up")
+    # 1332h with precision control 10b (53 bits) and rounding control 10b (up): 1A32h.
+    check(got["control"].startswith("1A32h, IE ZE OE unmasked"), "control word box after 53, up: %r" % got)
+    page.b.evaluate("document.querySelector('#divide button[type=submit]').click()")
+    lines = page.b.evaluate("document.getElementById('quotients').textContent")
+    check("control word 1A32h: 53-bit precision, round up, IE ZE OE unmasked" in lines,
+          "the division runs under the word the box shows: %r" % lines)
+    got = choose("control", "037F")
+    check(got == {"control": "037Fh, every exception masked (after FNINIT)", "precision": "64",
+                  "rounding": "nearest"}, "choosing 037Fh puts its precision and rounding back: %r" % got)
 
 
 def bad_input(page):
@@ -553,6 +577,7 @@ def main():
         lone_modifiers(page, sim, work)
         result_box(page)
         calculator(page, census)
+        control_word_boxes(page)
         bad_input(page)
         thrown = browser.exceptions()
         check(not thrown, "the page threw: %s" % thrown[:1])

@@ -30,6 +30,7 @@
 #include "census/output.h"
 #include "census/pair_command.h"
 #include "census/picture.h"
+#include "census/random_command.h"
 #include "census/scan.h"
 #include "hosted/command_line.h"
 #include "hosted/file_io.h"
@@ -46,6 +47,8 @@ constexpr const char* usage =
     "                        [--form F]\n"
     "       veldranox-census --trace X/Y [--divider correct|flawed]\n"
     "       veldranox-census --table-plot FILE.png\n"
+    "       veldranox-census --random doubles|singles|int32 [--samples N] [--seed S]\n"
+    "                        [--threads N]\n"
     "\n"
     "Divides single-precision significand pairs (dividend and divisor in [1, 2), 24 bits) on the\n"
     "flawed and the correct Pentium divider model at extended precision and counts the wrong\n"
@@ -71,6 +74,17 @@ constexpr const char* usage =
     "                      and carry words, the first read of a missing cell marked\n"
     "  --divider D         the table --trace follows: flawed (default) or correct\n"
     "  --table-plot FILE   draw the quotient digit table with the flawed cells marked\n"
+    "  --random KIND       the flaw's rate for random divisions: pairs of uniform double or\n"
+    "                      single significands (doubles, singles) or uniform 32-bit integers\n"
+    "                      (int32), drawn only with divisors that can reach a missing cell and\n"
+    "                      scaled by those divisors' exact share; one line each for: reaches a\n"
+    "                      missing cell, wrong at extended precision, wrong as a double (53-bit\n"
+    "                      precision, stored), wrong at single precision, as '1 in N' with the\n"
+    "                      exact 95% Poisson interval. The same seed gives the same figures on\n"
+    "                      any number of threads\n"
+    "  --samples N         pairs to draw (default 2^36 = 68719476736: about 1,600 wrong\n"
+    "                      doubles, an interval within about 5% either way; 4e9 is taken)\n"
+    "  --seed S            the random draw's seed (default 1)\n"
     "  --divisors I:N      only divisors I .. I+N-1 of the 40960 (in column order)\n"
     "  --divisor D         only the divisor significand D (e.g. 0xBFFFFC), in any column\n"
     "  --dividends A:N     only dividend significands A .. A+N-1 (e.g. 0x800000:4096)\n"
@@ -199,6 +213,28 @@ int run_pair(const PairRequest& request, bool alone) {
   return 0;
 }
 
+bool stopped() {
+  return stop_signal != 0;
+}
+
+// --random: the flaw's rate for random divisions, alone with its options.
+int run_random_command(const std::string& kind_name, uint64_t samples, uint64_t seed,
+                       unsigned threads, bool progress, bool alone) {
+  RandomKind kind;
+  if (!random_kind(kind_name, kind))
+    fail("--samples and --seed go with --random doubles|singles|int32");
+  if (!alone) {
+    fail("--random takes no other options than --samples, --seed, --threads and --no-progress");
+  }
+  const std::string report = run_random(kind, samples, seed, threads, progress, &stopped);
+  if (stop_signal != 0) {
+    fail(std::string("stopped by ") + signal_name(stop_signal) + "; nothing measured",
+         128 + stop_signal);
+  }
+  write_out(report);
+  return 0;
+}
+
 struct Slice {
   std::vector<uint32_t> divisors;
   uint32_t first_dividend = lowest_significand;
@@ -221,6 +257,11 @@ struct Settings {
   PairRequest pair;  // --pair or --trace, and the options that go with them
   bool pair_options = false;
   bool pair_alone = false;  // only such options were given
+  std::string random;       // --random's kind, or empty
+  uint64_t samples = default_random_samples;
+  uint64_t seed = default_random_seed;
+  bool random_options = false;
+  bool random_alone = false;  // only --random's options were given
 };
 
 // One option of the command line: its name, whether it takes a value, whether it may go with
@@ -262,6 +303,34 @@ std::vector<Option> options_of(Settings& s) {
       {"--control-word", true, true, pair_option("--control-word")},
       {"--form", true, true, pair_option("--form")},
       {"--divider", true, true, pair_option("--divider")},
+      {"--random", true, false,
+       [&s](const std::string& value) {
+         RandomKind kind;
+         s.random_options = true;
+         if (!random_kind(value, kind)) {
+           return "--random wants doubles, singles or int32, not '" + hosted::printable(value) +
+                  "'";
+         }
+         s.random = value;
+         return std::string();
+       }},
+      {"--samples", true, false,
+       [&s](const std::string& value) {
+         s.random_options = true;
+         if (!parse_samples(value, s.samples)) {
+           return std::string(
+               "--samples wants a whole number of pairs from 1 to 2^62 (68719476736, 4e9)");
+         }
+         return std::string();
+       }},
+      {"--seed", true, false,
+       [&s](const std::string& value) {
+         s.random_options = true;
+         if (!parse_number(value, s.seed)) {
+           return std::string("--seed wants a number below 2^64 (decimal, or hex after 0x)");
+         }
+         return std::string();
+       }},
       {"--table-plot", true, false, text(s.table_plot)},
       {"--divisors", true, false,
        [&s](const std::string& value) {
@@ -356,6 +425,13 @@ void parse_settings(const std::vector<std::string>& args, Settings& settings) {
   }
   settings.pair_alone = true;
   for (const Option* o : given) settings.pair_alone = settings.pair_alone && o->with_pair;
+  settings.random_alone = true;
+  for (const Option* o : given) {
+    const std::string name = o->name;
+    settings.random_alone =
+        settings.random_alone && (name == "--random" || name == "--samples" || name == "--seed" ||
+                                  name == "--threads" || name == "--no-progress");
+  }
 }
 
 std::string duration(double seconds) {
@@ -673,6 +749,11 @@ int run(const std::vector<std::string>& args) {
   Settings settings;
   parse_settings(args, settings);
   if (settings.pair_options) return run_pair(settings.pair, settings.pair_alone);
+  if (settings.random_options) {
+    return run_random_command(settings.random, settings.samples, settings.seed,
+                              settings.threads == 0 ? 1 : settings.threads, settings.progress,
+                              settings.random_alone);
+  }
   std::string error;
   // Before anything is written: the checkpoint is read back too, so a picture or list written
   // over it would lose the census's work. --table-plot alone writes nothing else.

@@ -61,10 +61,6 @@ bool split(const std::string& option, const std::string& text, Operands& operand
     error = option + ": the divisor '" + hosted::printable(text.substr(slash + 1)) + "' " + why;
     return false;
   }
-  if (srt::is_zero(operands.divisor)) {
-    error = option + ": the divisor is zero";
-    return false;
-  }
   return true;
 }
 

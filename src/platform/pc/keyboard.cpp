@@ -20,7 +20,7 @@ bool press_key(KeyStroke key) {
   return true;
 }
 
-void press_modifier() {
+void key_down() {
   if (machine.hooked) program_key_down();
 }
 

@@ -9,7 +9,7 @@ namespace pc {
 
 void tick();                    // one timer tick
 bool press_key(KeyStroke key);  // key-down and into the queue; false if full
-void press_modifier();          // key-down of Shift, Ctrl or Alt: nothing queued
+void key_down();                // a key-down for which the BIOS queues nothing (Shift, Pause)
 int queued_keys();
 KeyStroke queued_key(int index);  // 0 = next to be read
 

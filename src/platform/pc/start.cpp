@@ -1,6 +1,6 @@
 // The DOS side of the emulated PC: start-up facts, the standard handles and the console, the
 // vectors the run takes over and the way back.
-#include "platform/pc/float_units.h"
+#include "platform/pc/float_unit.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/video.h"
 #include "platform/platform.h"

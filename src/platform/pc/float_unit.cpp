@@ -1,7 +1,7 @@
 // The units the emulated PC can have fitted: the host's own x87 (a sound divider), the modelled
 // flawed Pentium unit, or none. Exceptions of the host x87 arrive as SIGFPE; those of a modelled
 // unit straight from the emulation.
-#include "platform/pc/float_units.h"
+#include "platform/pc/float_unit.h"
 
 #include <ucontext.h>
 
