@@ -85,14 +85,22 @@ start_window() {
   win_id=
   [[ $suite == xvfb ]] || return 0
   local i
-  for ((i = 0; i < 400; i++)); do
+  # A minute at most: under a full parallel ctest (emscripten, QEMU, Bochs, Chromium beside it)
+  # the window's first map can take tens of seconds.
+  for ((i = 0; i < 1200; i++)); do
     win_id=$(xdotool search --all --onlyvisible --pid "$win_pid" --name '^VELDRANOX' 2>/dev/null |
       head -n 1)
     [[ -n $win_id ]] && break
+    kill -0 "$win_pid" 2>/dev/null || break
     sleep 0.05
   done
   if [[ -z $win_id ]]; then
-    fail "$dir: no window showed"
+    if kill -0 "$win_pid" 2>/dev/null; then
+      fail "$dir: no window showed in a minute (stderr: $(head -c 300 "$dir/stderr"))"
+    else
+      wait "$win_pid"
+      fail "$dir: the window ended with exit code $? before it showed (stderr: $(head -c 300 "$dir/stderr"))"
+    fi
     return 1
   fi
   # Nothing is sent to the window before it is mapped and the program's first wait has shown the
