@@ -13,13 +13,12 @@
 
 namespace {
 
-constexpr size_t longest_held = 64;  // the decoder drops a sequence that grows longer
-
 bool same(const std::vector<term::InputEvent>& a, const std::vector<term::InputEvent>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].kind != b[i].kind || a[i].values != b[i].values ||
-        a[i].key.stroke.character != b[i].key.stroke.character || a[i].key.stroke.scan != b[i].key.stroke.scan) {
+        a[i].key.stroke.character != b[i].key.stroke.character ||
+        a[i].key.stroke.scan != b[i].key.stroke.scan) {
       return false;
     }
   }
@@ -37,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   term::KeyDecoder whole;
   std::vector<term::InputEvent> at_once;
   term::decode(whole, bytes, count, at_once);
-  fuzz::check(whole.pending.size() <= longest_held, "held back more than a sequence");
+  fuzz::check(whole.pending.size() <= term::longest_sequence, "held back more than a sequence");
   term::flush(whole, at_once);
   fuzz::check(!term::holding(whole), "held back after a flush");
 
@@ -47,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     seed = seed * 1103515245u + 12345u;
     const size_t piece = std::min<size_t>(count - done, 1 + (seed >> 16) % 8);
     term::decode(split, bytes + done, piece, in_pieces);
-    fuzz::check(split.pending.size() <= longest_held, "held back more than a sequence");
+    fuzz::check(split.pending.size() <= term::longest_sequence, "held back more than a sequence");
     done += piece;
   }
   term::flush(split, in_pieces);
   fuzz::check(!term::holding(split), "held back after a flush");
 
-  if (count < longest_held) fuzz::check(same(at_once, in_pieces), "events depend on the reads");
+  if (count < term::longest_sequence)
+    fuzz::check(same(at_once, in_pieces), "events depend on the reads");
   return 0;
 }

@@ -11,9 +11,6 @@ namespace {
 
 constexpr uint8_t esc = 0x1B;
 
-// A sequence longer than this is not one we know; it is dropped rather than waited for.
-constexpr size_t longest_sequence = 256;
-
 // xterm's modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4 (Meta 8 counts as Alt).
 frontend::Modifiers modifiers_of(int modifier) {
   const int bits = modifier > 1 ? modifier - 1 : 0;
@@ -330,7 +327,11 @@ size_t control_sequence_at(KeyDecoder& decoder, const std::string& s, bool final
 // come (never when final: no more is coming).
 size_t decode_one(KeyDecoder& decoder, const std::string& s, bool final,
                   std::vector<InputEvent>& events) {
-  if (decoder.dropping != KeyDecoder::Dropping::nothing) return drop(decoder, s, final);
+  if (decoder.dropping != KeyDecoder::Dropping::nothing) {
+    const size_t used = drop(decoder, s, final);
+    // Ended by an Esc or Ctrl+\ at the front: that byte is decoded now, not held.
+    if (used > 0 || decoder.dropping != KeyDecoder::Dropping::nothing) return used;
+  }
   const auto at = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
   const uint8_t b = at(0);
   if (b == esc) {

@@ -53,4 +53,8 @@ inline bool holding(const KeyDecoder& decoder) {
 // How long to wait for the rest of a sequence before flushing, in milliseconds.
 constexpr int sequence_wait_ms = 40;
 
+// The most bytes held back: a sequence longer than this is not one we know, and is dropped
+// rather than waited for.
+constexpr size_t longest_sequence = 256;
+
 }  // namespace term

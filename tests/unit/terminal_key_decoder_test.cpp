@@ -333,6 +333,32 @@ TEST(TerminalKeyDecoder, AStringEndsAtItsBoundOrAtTheUsersKeys) {
   EXPECT_EQ(describe(events), expected);
 }
 
+TEST(TerminalKeyDecoder, CtrlBackslashInItsOwnReadEndsAStringAtOnce) {
+  // The string's first bytes in one read, the user's Ctrl+\ (or Enter after an Esc) in the next:
+  // the key is decoded as it comes, with no later byte or flush needed, and nothing is held.
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\x1b]11;rgb:ff", "\x1c", "leave"},
+      {"\x1bP1$r", "\x1c", "leave"},
+      {"\x1b[1;\xd2", "\x1c", "leave"},  // a malformed control sequence
+  };
+  for (const Case& c : cases) {
+    term::KeyDecoder decoder;
+    std::vector<InputEvent> events;
+    const std::string first = c.first, second = c.second;
+    term::decode(decoder, reinterpret_cast<const uint8_t*>(first.data()), first.size(), events);
+    term::decode(decoder, reinterpret_cast<const uint8_t*>(second.data()), second.size(), events);
+    EXPECT_EQ(describe(events), c.expected) << ::testing::PrintToString(first);
+    EXPECT_FALSE(term::holding(decoder)) << ::testing::PrintToString(first);
+    term::flush(decoder, events);
+    EXPECT_FALSE(term::holding(decoder)) << ::testing::PrintToString(first) << " after a flush";
+  }
+}
+
 TEST(TerminalKeyDecoder, AnIntroducerAloneIsTheAltKeyItStandsFor) {
   // ESC P and ESC X are what Alt+Shift+P and Alt+Shift+X send where Alt sends an Esc first.
   EXPECT_EQ(describe(decode_all("\x1bP")), "00:19");
