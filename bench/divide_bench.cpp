@@ -10,6 +10,7 @@
 #include "fpu/emulated_unit.h"
 #include "fpu/unit.h"
 #include "fpu/x87_unit.h"
+#include "host_division.h"
 #include "platform/pc/flawed_unit.h"
 #include "srt/divider.h"
 
@@ -128,17 +129,7 @@ void host_x87_rounded(benchmark::State& state) {
     a[i] = operands.dividend[i];
     b[i] = operands.divisor[i];
   }
-  int i = 0;
-  for (auto _ : state) {
-    long double x = a[i];
-    long double y = b[i];
-    benchmark::DoNotOptimize(x);
-    benchmark::DoNotOptimize(y);
-    long double q = x / y;
-    benchmark::DoNotOptimize(q);
-    i = (i + 1) % pair_count;
-  }
-  state.SetItemsProcessed(state.iterations());
+  bench::host_long_double_divides(state, a.data(), b.data(), a.size());
 }
 BENCHMARK(host_x87_rounded)->Name("divide/host_x87_rounded");
 BENCHMARK_CAPTURE(unit_divide, host_x87, &x87::unit)->Name("divide/host_x87_unit");

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "host_division.h"
 #include "srt/veldranox_fdiv.h"
 
 namespace {
@@ -57,17 +58,7 @@ const Operands random_doubles = make_operands(false);
 const Operands eligible_divisors = make_operands(true);
 
 void host_long_double(benchmark::State& state, const Operands* o) {
-  int i = 0;
-  for (auto _ : state) {
-    long double x = o->x[i];
-    long double y = o->y[i];
-    benchmark::DoNotOptimize(x);
-    benchmark::DoNotOptimize(y);
-    long double q = x / y;
-    benchmark::DoNotOptimize(q);
-    i = (i + 1) % pair_count;
-  }
-  state.SetItemsProcessed(state.iterations());
+  bench::host_long_double_divides(state, o->x.data(), o->y.data(), o->x.size());
 }
 
 void library_divide(benchmark::State& state, const Operands* o, veldranox_fdiv_table table) {

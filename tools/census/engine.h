@@ -2,6 +2,8 @@
 // on the divider model (srt/divider.h) reaches a flawed cell.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -16,9 +18,18 @@ constexpr uint32_t significand_count = 1u << 23;
 // The flaw needs a divisor in one of the five columns whose top cells are missing, followed by
 // six ones in fraction bits 5 to 10 (Coe and Tang, "It takes six ones to reach a flaw"; Edelman,
 // "The mathematics of the Pentium division bug"). The remaining 13 bits are free.
-constexpr int flawed_columns[5] = {1, 4, 7, 10, 13};
+// The columns, in order, are the divider's own mask (srt::flawed_columns) as a list.
+constexpr std::array<int, 5> flawed_columns = [] {
+  std::array<int, 5> columns{};
+  int n = 0;
+  for (int c = 0; c < 16; ++c) {
+    if ((srt::flawed_columns >> c) & 1) columns[n++] = c;
+  }
+  return columns;
+}();
+static_assert(std::popcount(srt::flawed_columns) == 5, "the census expects five flawed columns");
 constexpr uint32_t divisors_per_column = 1u << 13;
-constexpr uint32_t divisor_count = 5 * divisors_per_column;
+constexpr uint32_t divisor_count = flawed_columns.size() * divisors_per_column;
 uint32_t divisor(uint32_t index);  // index < divisor_count, in column order
 
 // One pair whose correct path reaches a flawed cell, divided on both tables at extended
